@@ -1,0 +1,2 @@
+// Tavrel program entry (being built: reads nothing yet).
+int main() { return 0; }

@@ -1,0 +1,2 @@
+// (placeholder: declarations to come)
+#pragma once

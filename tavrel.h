@@ -1,0 +1,29 @@
+// Tavrel: the public API of the image-analysis library. Include this header
+// and link the `Tavrel::tavrel` target.
+#pragma once
+
+#include "containers/containers.h"
+#include "containers/conversions.h"
+
+#include "io/bitmap.h"
+#include "io/bmp.h"
+#include "io/document.h"
+#include "io/file_error.h"
+#include "io/numbers.h"
+#include "io/raw.h"
+#include "io/text_file.h"
+#include "io/tiff.h"
+
+#include "intensity/histograms.h"
+#include "intensity/transforms.h"
+
+#include "morphology/erosion.h"
+#include "morphology/reconstruction.h"
+
+#include "components/filters.h"
+#include "components/labelling.h"
+#include "components/measures.h"
+
+#include "app/lobe.h"
+#include "app/output.h"
+#include "app/parameters.h"
