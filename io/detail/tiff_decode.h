@@ -1,0 +1,25 @@
+// Internal to io: decoding one TIFF page into an in-memory bitmap, shared by
+// the picture reader (which tries TIFF first) and the TIFF functions.
+#pragma once
+
+#include <string>
+
+#include "io/bitmap.h"
+
+namespace tavrel::detail {
+
+enum class TiffDecodeResult {
+  NotTiff,  // the file is not a TIFF (the caller may try other formats)
+  NoPage,   // a TIFF without the requested page (or without any page)
+  Decoded,  // `bmp` holds the page
+  Failed,   // a TIFF whose page cannot be decoded (corrupt, too large, I/O error)
+};
+
+// Decodes page `page` (0-based) of the file at `path` into `bmp`, in the
+// layouts of io/bitmap.h: 8-bit grey pages as Indexed8 values, palette pages
+// as Indexed8 indices, 16-bit grey pages by their high byte as Indexed8, every
+// other page through RGBA decoding as Bgra32 (or Bgr24). Never throws; libtiff
+// prints nothing.
+TiffDecodeResult DecodeTiffPage(const std::string& path, int page, Bitmap& bmp);
+
+}  // namespace tavrel::detail
