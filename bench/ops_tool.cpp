@@ -1,0 +1,179 @@
+// Runs one operation of the library on a PGM input, times it, measures its
+// peak memory and writes its result, for the peer comparison of
+// bench/peers.py.
+//
+//   ops_tool OP INPUT.pgm OUTPUT [--param P] [--marker MARKER.pgm] [--repeat N]
+//
+// Timing: the operation alone (no file I/O), run N times (default 5) in this
+// process; the best and the median wall times are reported.
+// Memory: getrusage's peak resident size after the first run minus the peak
+// after loading the inputs, that is what the operation adds at its high-water
+// mark (its result included).
+// Output file: a binary PGM for byte images, raw little-endian int32 for label
+// images (H rows of W values) and for per-component vectors (the vectors one
+// after the other, each of the component count). The report is one JSON object
+// on standard output.
+// Exit code 0 on success, 1 on a bad argument or input, 2 when the output
+// cannot be written.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "containers/containers.h"
+#include "pgm.h"
+
+namespace {
+
+using tavrel::V2I;
+using tavrel::V2UC;
+using tavrel::VI;
+
+struct Inputs {
+  V2UC image;
+  V2UC marker;        // --marker, for the reconstruction
+  std::string param;  // --param, the operation's own argument
+};
+
+// What an operation hands back: exactly one of the image kinds, or vectors.
+struct Output {
+  V2UC bytes;
+  V2I labels;
+  std::vector<VI> vectors;
+  long long count = -1;  // component count where the operation reports one
+  std::string extra;     // extra JSON members, without braces
+};
+
+struct Op {
+  const char* help;
+  std::function<void(const Inputs&, Output&)> run;
+};
+
+bool ParseInt(const std::string& text, int& value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+// The operations, by name.
+const std::map<std::string, Op>& Operations() {
+  static const std::map<std::string, Op> ops = {
+      {"copy",
+       {"copy of the input (baseline of the tool itself)",
+        [](const Inputs& in, Output& out) { out.bytes = in.image; }}},
+  };
+  return ops;
+}
+
+long long PeakRssBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<long long>(usage.ru_maxrss) * 1024;  // Linux reports kilobytes
+}
+
+bool WriteVectors(const std::string& path, const std::vector<VI>& vectors) {
+  V2I rows;
+  for (const VI& v : vectors)
+    if (!v.empty()) rows.push_back(v);
+  if (rows.empty()) {  // no component: an empty file
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    return f && std::fclose(f) == 0;
+  }
+  return tavrel::bench::WriteRawInt32(path, rows);
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: ops_tool OP INPUT.pgm OUTPUT [--param P] [--marker MARKER.pgm] [--repeat N]\n");
+  std::fprintf(stderr, "operations:\n");
+  for (const auto& [name, op] : Operations()) std::fprintf(stderr, "  %-12s %s\n", name.c_str(), op.help);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) return Usage();
+  const std::string name = argv[1], input = argv[2], output = argv[3];
+  const auto found = Operations().find(name);
+  if (found == Operations().end()) return Usage();
+  Inputs in;
+  std::string marker;
+  int repeat = 5;
+  for (int i = 4; i < argc; i += 2) {
+    const std::string flag = argv[i];
+    if (i + 1 >= argc) return Usage();
+    if (flag == "--param") {
+      in.param = argv[i + 1];
+    } else if (flag == "--marker") {
+      marker = argv[i + 1];
+    } else if (flag == "--repeat") {
+      if (!ParseInt(argv[i + 1], repeat) || repeat < 1) return Usage();
+    } else {
+      return Usage();
+    }
+  }
+  in.image = tavrel::bench::ReadPGM(input);
+  if (in.image.empty()) {
+    std::fprintf(stderr, "ops_tool: cannot read %s as an 8-bit binary PGM\n", input.c_str());
+    return 1;
+  }
+  if (!marker.empty()) {
+    in.marker = tavrel::bench::ReadPGM(marker);
+    if (in.marker.empty()) {
+      std::fprintf(stderr, "ops_tool: cannot read %s as an 8-bit binary PGM\n", marker.c_str());
+      return 1;
+    }
+  }
+
+  // First run: the result is kept for writing, and the memory is measured.
+  const long long baseline = PeakRssBytes();
+  std::vector<double> ms;
+  Output result;
+  using Clock = std::chrono::steady_clock;
+  auto t0 = Clock::now();
+  try {
+    found->second.run(in, result);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ops_tool: %s failed: %s\n", name.c_str(), e.what());
+    return 1;
+  }
+  ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  const long long peak = PeakRssBytes();
+  // Further runs: each result is dropped before the next run starts.
+  for (int r = 1; r < repeat; ++r) {
+    Output scratch;
+    t0 = Clock::now();
+    found->second.run(in, scratch);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+
+  bool written = false;
+  if (!result.bytes.empty()) {
+    written = tavrel::bench::WritePGM(output, result.bytes);
+  } else if (!result.labels.empty()) {
+    written = tavrel::bench::WriteRawInt32(output, result.labels);
+  } else {
+    written = WriteVectors(output, result.vectors);
+  }
+  if (!written) {
+    std::fprintf(stderr, "ops_tool: cannot write %s\n", output.c_str());
+    return 2;
+  }
+
+  std::vector<double> sorted = ms;
+  std::sort(sorted.begin(), sorted.end());
+  std::printf(
+      "{\"op\": \"%s\", \"param\": \"%s\", \"width\": %d, \"height\": %d, \"repeats\": %d, \"best_ms\": "
+      "%.4f, "
+      "\"median_ms\": %.4f, \"baseline_bytes\": %lld, \"peak_extra_bytes\": %lld, \"count\": %lld%s%s}\n",
+      name.c_str(), in.param.c_str(), tavrel::GetW(in.image), tavrel::GetH(in.image), repeat, sorted.front(),
+      sorted[sorted.size() / 2], baseline, peak - baseline, result.count, result.extra.empty() ? "" : ", ",
+      result.extra.c_str());
+  return 0;
+}
