@@ -1,0 +1,71 @@
+// Internal to io: the libtiff layer shared by the page decoder and the TIFF
+// functions. Opening silences libtiff (nothing reaches standard error), pages
+// are classified by their pixel layout, and grey samples are read straight
+// from strips or tiles after the page's claims were checked against the file.
+#pragma once
+
+#include <tiffio.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/bitmap.h"
+#include "io/detail/tiff_decode.h"
+
+namespace tavrel::detail {
+
+struct TiffCloser {
+  void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+enum class TiffSignature {
+  Unreadable,  // the file cannot be opened or read
+  NotTiff,     // its first bytes are no TIFF or BigTIFF header
+  Empty,       // a TIFF header whose first directory offset is 0: no page
+  Tiff,
+};
+
+// Tells a TIFF by its first four bytes: "II*\0", "MM\0*", or BigTIFF's
+// "II+\0" and "MM\0+"; a header too short to hold the first directory
+// offset counts as a TIFF (libtiff then refuses it as corrupt).
+TiffSignature ProbeTiffSignature(const std::string& path);
+
+// Opens `path` with libtiff in `mode` ("r" or "w"), with error and warning
+// handlers that print nothing. Null when libtiff refuses the file.
+TiffHandle OpenTiff(const std::string& path, const char* mode);
+
+// Pixel layouts that the readers tell apart. Grey means one sample per pixel,
+// min-is-black or min-is-white, no extra samples.
+enum class PageKind {
+  Grey8,      // 8-bit unsigned grey
+  Palette8,   // 8-bit palette indices
+  Grey16,     // 16-bit unsigned grey
+  GreyFloat,  // 32-bit IEEE floating-point grey
+  Other,      // anything else: decoded through libtiff's RGBA interface
+};
+
+struct PageInfo {
+  int width = 0;
+  int height = 0;
+  PageKind kind = PageKind::Other;
+};
+
+// Size and layout of the current page; false when the page has no sane size
+// (not above 0, or more than kMaxPixels pixels).
+bool ReadPageInfo(TIFF* tif, PageInfo& info);
+
+// Decodes the current page into `bmp` (layouts as DecodeTiffPage). Failed
+// when its data cannot be decoded or its strips cannot hold what it claims.
+TiffDecodeResult DecodeCurrentPage(TIFF* tif, const PageInfo& info, Bitmap& bmp);
+
+// Reads the samples of the current grey page, row-major, into `out`; T has the
+// page's sample size (uint8_t, uint16_t or float). Min-is-white pages are
+// inverted for integer samples. False when the data cannot be decoded.
+bool ReadGreySamples(TIFF* tif, const PageInfo& info, std::vector<uint8_t>& out);
+bool ReadGreySamples(TIFF* tif, const PageInfo& info, std::vector<uint16_t>& out);
+bool ReadGreySamples(TIFF* tif, const PageInfo& info, std::vector<float>& out);
+
+}  // namespace tavrel::detail
