@@ -80,23 +80,31 @@ bool AnyZero(const std::array<int, N>& e) {
   return std::find(e.begin(), e.end(), 0) != e.end();
 }
 
-// Calls f(value) for every element inside the extents, in storage order
-// (planes, then rows, then columns). C may be const (f reads) or not (f may
-// change the elements in place).
+// Calls f(row, n) for every innermost row inside the extents, in storage
+// order (planes, then rows), with row pointing at its first element and n the
+// number of its elements that lie inside the extents. C may be const (f reads)
+// or not (f may change the elements in place).
 template <class C, class F>
-void VisitRaster(C& c, const int* ext, F& f) {
-  const std::size_t n = std::min(c.size(), static_cast<std::size_t>(ext[0]));
+void VisitRows(C& c, const int* ext, F& f) {
   if constexpr (kIsVector<typename C::value_type>) {
-    for (std::size_t i = 0; i < n; ++i) VisitRaster(c[i], ext + 1, f);
+    const std::size_t n = std::min(c.size(), static_cast<std::size_t>(ext[0]));
+    for (std::size_t i = 0; i < n; ++i) VisitRows(c[i], ext + 1, f);
   } else {
-    auto* p = c.data();
-    for (std::size_t i = 0; i < n; ++i) f(p[i]);
+    f(c.data(), std::min(c.size(), static_cast<std::size_t>(ext[0])));
   }
 }
 template <class C, class F>
-void VisitRaster(C& c, F&& f) {
+void VisitRows(C& c, F&& f) {
   const auto e = ExtentsOf(c);
-  VisitRaster(c, e.data(), f);
+  VisitRows(c, e.data(), f);
+}
+
+// Calls f(value) for every element inside the extents, in storage order.
+template <class C, class F>
+void VisitRaster(C& c, F&& f) {
+  VisitRows(c, [&f](auto* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) f(p[i]);
+  });
 }
 
 // A new container of the given extents with out[...] = f(in[...]); positions

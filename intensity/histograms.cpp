@@ -1,0 +1,235 @@
+#include "intensity/histograms.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "containers/detail/raster.h"
+
+namespace tavrel {
+namespace {
+
+using detail::VisitRows;
+
+using Table = std::array<uint8_t, 256>;
+
+// Byte histogram of every pixel inside the extents. Four interleaved
+// sub-histograms break the store-to-load dependency that runs of equal
+// values cause on a single counter array.
+template <class Image>
+VI ByteHistogram(const Image& T) {
+  std::vector<std::array<uint32_t, 4>> sub(256, {0, 0, 0, 0});
+  VisitRows(T, [&sub](const uint8_t* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      ++sub[p[i]][0];
+      ++sub[p[i + 1]][1];
+      ++sub[p[i + 2]][2];
+      ++sub[p[i + 3]][3];
+    }
+    for (; i < n; ++i) ++sub[p[i]][0];
+  });
+  VI h(256);
+  for (int g = 0; g < 256; ++g) h[g] = static_cast<int>(sub[g][0] + sub[g][1] + sub[g][2] + sub[g][3]);
+  return h;
+}
+
+// A 256-entry table applied to byte rows: dst[i] = t[src[i]].
+// A threshold table is piecewise constant with few pieces, so it is applied
+// as a chain of compare-and-select passes over the row (one per cut, each a
+// vectorisable loop over a row that stays in the cache); a table with many
+// pieces falls back to the plain lookup.
+class LevelTable {
+ public:
+  explicit LevelTable(const Table& t) : table_(t) {
+    for (int v = 1; v < 256; ++v)
+      if (t[v] != t[v - 1]) cuts_.push_back({static_cast<uint8_t>(v), t[v]});
+  }
+
+  void Apply(const uint8_t* src, uint8_t* dst, std::size_t n) const {
+    if (cuts_.size() > kMaxCuts) {
+      for (std::size_t i = 0; i < n; ++i) dst[i] = table_[src[i]];
+      return;
+    }
+    const uint8_t first = table_[0];
+    if (cuts_.empty()) {
+      std::memset(dst, first, n);
+      return;
+    }
+    {
+      const uint8_t c = cuts_[0].at, l = cuts_[0].level;
+      for (std::size_t i = 0; i < n; ++i) dst[i] = src[i] >= c ? l : first;
+    }
+    for (std::size_t k = 1; k < cuts_.size(); ++k) {
+      const uint8_t c = cuts_[k].at, l = cuts_[k].level;
+      for (std::size_t i = 0; i < n; ++i) dst[i] = src[i] >= c ? l : dst[i];
+    }
+  }
+
+  // A W x H image of t[v]; 0 where I has no pixel.
+  V2UC Map(const V2UC& I) const {
+    const int W = GetW(I), H = GetH(I);
+    V2UC r(static_cast<std::size_t>(H), VUC(static_cast<std::size_t>(W)));
+    for (int y = 0; y < H; ++y)
+      Apply(I[y].data(), r[y].data(), std::min(I[y].size(), static_cast<std::size_t>(W)));
+    return r;
+  }
+
+ private:
+  static constexpr std::size_t kMaxCuts = 8;
+  struct Cut {
+    uint8_t at, level;
+  };
+  Table table_;
+  std::vector<Cut> cuts_;
+};
+
+// Class of every byte value under a sorted threshold list: the number of
+// thresholds <= v, compared in the thresholds' own type.
+template <class S>
+std::array<int, 256> ClassOfValue(const std::vector<S>& sorted) {
+  std::array<int, 256> cls{};
+  for (int v = 0; v < 256; ++v)
+    cls[v] = static_cast<int>(std::upper_bound(sorted.begin(), sorted.end(), v,
+                                               [](int a, S b) { return a < static_cast<int>(b); }) -
+                              sorted.begin());
+  return cls;
+}
+
+// Levels of the n + 1 classes (see Thr in the header for the three rules).
+VUC ClassLevels(const V2UC& I, const std::array<int, 256>& cls, int n, int type) {
+  VUC L(static_cast<std::size_t>(n) + 1, 0);
+  if (type == 1 || type == 2) {
+    const VI h = ByteHistogram(I);
+    std::vector<double> sum(L.size(), 0.0);
+    std::vector<int64_t> count(L.size(), 0);  // pixel count for the mean, best count for the mode
+    for (int g = 0; g < 256; ++g) {
+      const int c = cls[g];
+      if (type == 1) {
+        sum[c] += static_cast<double>(g) * h[g];
+        count[c] += h[g];
+      } else if (h[g] > count[c]) {
+        L[c] = static_cast<uint8_t>(g);
+        count[c] = h[g];
+      }
+    }
+    if (type == 1)
+      for (std::size_t c = 0; c < L.size(); ++c)
+        if (count[c] > 0) L[c] = static_cast<uint8_t>(sum[c] / static_cast<double>(count[c]));
+  } else {
+    const uint8_t step = static_cast<uint8_t>(256 / n);
+    for (int k = 1; k < n; ++k) L[k] = static_cast<uint8_t>(k * step);
+    L[n] = 255;
+  }
+  return L;
+}
+
+// Multi-level threshold, written once for byte and int threshold lists.
+template <class S>
+V2UC MultiThreshold(const V2UC& I, std::vector<S> s, int type) {
+  if (s.empty()) return I;
+  std::sort(s.begin(), s.end());
+  const int n = static_cast<int>(s.size());
+  const auto cls = ClassOfValue(s);
+  const VUC L = ClassLevels(I, cls, n, type);
+  Table t;
+  for (int v = 0; v < 256; ++v) t[v] = L[cls[v]];
+  return LevelTable(t).Map(I);
+}
+
+// Factors (red, green, blue) of the colour of class k + 1 in ThrCouleur.
+constexpr std::array<std::array<int, 3>, 16> kColours = {{{75, 155, 207},
+                                                          {128, 40, 144},
+                                                          {246, 139, 50},
+                                                          {185, 218, 157},
+                                                          {217, 82, 70},
+                                                          {151, 197, 211},
+                                                          {255, 0, 0},
+                                                          {0, 0, 255},
+                                                          {230, 126, 48},
+                                                          {86, 130, 3},
+                                                          {102, 0, 153},
+                                                          {255, 94, 77},
+                                                          {255, 255, 0},
+                                                          {255, 192, 203},
+                                                          {0, 80, 0},
+                                                          {19, 19, 70}}};
+
+}  // namespace
+
+VI Histo(const V2UC& T) { return ByteHistogram(T); }
+VI Histo(const V3UC& T) { return ByteHistogram(T); }
+
+VI Histo16bits(const V2I& T) {
+  VI h(65536, 0);
+  detail::VisitRaster(T, [&h](int v) {
+    if (v >= 0 && v <= 65535) ++h[v];
+  });
+  return h;
+}
+
+bool Histo(const V2UC& R, const V2UC& G, const V2UC& B, VI& HH, VI& HR, VI& HG, VI& HB) {
+  if (GetW(R) != GetW(G) || GetW(R) != GetW(B) || GetH(R) != GetH(G) || GetH(R) != GetH(B)) return false;
+  const std::size_t W = static_cast<std::size_t>(GetW(R));
+  VI hh(256, 0), hr(256, 0), hg(256, 0), hb(256, 0);
+  for (std::size_t y = 0; y < R.size(); ++y) {
+    const uint8_t *r = R[y].data(), *g = G[y].data(), *b = B[y].data();
+    const std::size_t n = std::min({W, R[y].size(), G[y].size(), B[y].size()});
+    for (std::size_t x = 0; x < n; ++x) {
+      ++hh[(r[x] + g[x] + b[x]) / 3];
+      ++hr[r[x]];
+      ++hg[g[x]];
+      ++hb[b[x]];
+    }
+  }
+  HH = std::move(hh);
+  HR = std::move(hr);
+  HG = std::move(hg);
+  HB = std::move(hb);
+  return true;
+}
+
+VI Histo(const V2UC& R, const V2UC& G, const V2UC& B) {
+  VI hh, hr, hg, hb;
+  Histo(R, G, B, hh, hr, hg, hb);
+  return hh;
+}
+
+V2UC Thr(const V2UC& I, VUC _s, int type) { return MultiThreshold(I, std::move(_s), type); }
+V2UC Thr(const V2UC& I, VI _s, int type) { return MultiThreshold(I, std::move(_s), type); }
+V2UC Thr(const V2UC& I, int _s, int type) { return Thr(I, VI{_s}, type); }
+
+V2D Thr(const V2D& I, double s, double val0, double val1) {
+  return detail::MapRaster<double>(I, [=](double v) { return v <= s ? val0 : val1; });
+}
+
+void ThrCouleur(const V2UC& T, const VI& _s, V2UC& IR, V2UC& IG, V2UC& IB) {
+  VI s = _s;
+  std::sort(s.begin(), s.end());
+  const int n = static_cast<int>(s.size());
+  const auto cls = ClassOfValue(s);
+  // The rendering of each byte value, one table per plane.
+  std::array<Table, 3> t;
+  for (int v = 0; v < 256; ++v) {
+    std::array<int, 3> rgb;
+    rgb.fill(n >= 1 ? v / 2 : v);
+    if (n >= 1 && v >= s[n - 1]) {
+      rgb.fill(v / 3 + 170);
+    } else if (cls[v] >= 1 && cls[v] - 1 <= 15) {
+      const auto& f = kColours[cls[v] - 1];
+      for (int p = 0; p < 3; ++p) rgb[p] = (v / 2 + 100) * f[p] / 255;
+    }
+    for (int p = 0; p < 3; ++p) t[p][v] = static_cast<uint8_t>(rgb[p]);
+  }
+  IR = LevelTable(t[0]).Map(T);
+  IG = LevelTable(t[1]).Map(T);
+  IB = LevelTable(t[2]).Map(T);
+}
+
+void ThrCouleur(const V2UC& T, const VUC& _s, V2UC& IR, V2UC& IG, V2UC& IB) {
+  ThrCouleur(T, VI(_s.begin(), _s.end()), IR, IG, IB);
+}
+
+}  // namespace tavrel
