@@ -1,0 +1,59 @@
+// Run-based connected-component labelling shared by the labelling, the
+// component filters and the per-component measures.
+//
+// A run is a maximal horizontal stretch of foreground pixels of one row. The
+// scan labels runs rather than pixels, so every operation of the folder labels
+// its input once and then takes its per-component tables from the runs: an
+// area is a sum of run lengths, a bounding box a min/max over run ends, and a
+// painted output is one fill per run.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "containers/containers.h"
+
+namespace tavrel::detail {
+
+// The pixels [start, end) of one row, all in the component `label` (1..N).
+struct Run {
+  int start;
+  int end;
+  int label;
+};
+
+enum class Connectivity { Eight, Four };
+
+// Which byte values are foreground: non-zero (masks), or below 255 (the
+// complement of an image, without forming it).
+enum class Foreground { NonZero, Below255 };
+
+// The runs of an image and their final labels.
+struct RunLabelling {
+  int W = 0;                  // length of row 0
+  int H = 0;                  // number of rows
+  int count = 0;              // N, the number of components
+  std::vector<Run> runs;      // row by row, left to right within a row
+  std::vector<int> rowStart;  // runs of row y: [rowStart[y], rowStart[y + 1]); H + 1 entries
+
+  const Run* RowBegin(int y) const { return runs.data() + rowStart[y]; }
+  const Run* RowEnd(int y) const { return runs.data() + rowStart[y + 1]; }
+};
+
+// Labels the foreground of T: components in `conn`, labels 1..N in raster
+// order of each component's first pixel. Width and height come from row 0
+// and the number of rows; pixels missing from a short row are background and
+// pixels beyond W in a long row are ignored.
+RunLabelling LabelRuns(const V2UC& T, Connectivity conn, Foreground fg = Foreground::NonZero);
+
+// Per-label table of N + 1 flags (entry 0 for the background, always 0): 1
+// for a component with a pixel in the first or last row or column.
+VUC TouchesBorder(const RunLabelling& L);
+
+// Per-component areas: entry k - 1 is the pixel count of component k.
+VI Areas(const RunLabelling& L);
+
+// An H x W byte image: `background` outside the runs, table[label] on the runs.
+V2UC PaintRuns(const RunLabelling& L, const VUC& table, uint8_t background);
+
+}  // namespace tavrel::detail

@@ -1,0 +1,87 @@
+// Labelling over the run-based scan of detail/runs.h, and value renumbering.
+#include "components/labelling.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "components/detail/runs.h"
+
+namespace tavrel {
+namespace {
+
+// Paints the final run labels into a zero label image.
+V2I PaintLabels(const detail::RunLabelling& L) {
+  V2I out(static_cast<size_t>(L.H), VI(static_cast<size_t>(L.W), 0));
+  for (int y = 0; y < L.H; ++y) {
+    int* row = out[y].data();
+    for (const detail::Run* r = L.RowBegin(y); r != L.RowEnd(y); ++r) {
+      std::fill(row + r->start, row + r->end, r->label);
+    }
+  }
+  return out;
+}
+
+V2I Label(const V2UC& T, int& nblabelR, detail::Connectivity conn) {
+  const detail::RunLabelling L = detail::LabelRuns(T, conn);
+  nblabelR = L.count;
+  return PaintLabels(L);
+}
+
+}  // namespace
+
+V2I LabelCC(const V2UC& T, int& nblabelR) { return Label(T, nblabelR, detail::Connectivity::Eight); }
+
+V2I LabelCC(const V2UC& T) {
+  int n = 0;
+  return LabelCC(T, n);
+}
+
+V2I LabelCC4C(const V2UC& T, int& nblabelR) { return Label(T, nblabelR, detail::Connectivity::Four); }
+
+V2I LabelCC4C(const V2UC& T) {
+  int n = 0;
+  return LabelCC4C(T, n);
+}
+
+V2I LabelVal(V2I G, int& nbLabel) {
+  nbLabel = 0;
+  if (G.empty() || G[0].empty()) return {};
+  int lo = G[0][0], hi = G[0][0];
+  size_t pixels = 0;
+  for (const VI& row : G) {
+    for (int v : row) {
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    pixels += row.size();
+  }
+  const int64_t range = static_cast<int64_t>(hi) - lo + 1;
+  if (range <= static_cast<int64_t>(4 * pixels + 4096)) {
+    // Dense values: mark the values present, then number them by a running count.
+    VI table(static_cast<size_t>(range), 0);
+    for (const VI& row : G) {
+      for (int v : row) table[static_cast<size_t>(static_cast<int64_t>(v) - lo)] = 1;
+    }
+    int c = 0;
+    for (int& t : table) t = t ? c++ : 0;
+    for (VI& row : G) {
+      for (int& v : row) v = table[static_cast<size_t>(static_cast<int64_t>(v) - lo)];
+    }
+    nbLabel = c;
+    return G;
+  }
+  // Sparse values over a wide range: the sorted distinct values are the table.
+  VI values;
+  values.reserve(pixels);
+  for (const VI& row : G) values.insert(values.end(), row.begin(), row.end());
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  for (VI& row : G) {
+    for (int& v : row)
+      v = static_cast<int>(std::lower_bound(values.begin(), values.end(), v) - values.begin());
+  }
+  nbLabel = static_cast<int>(values.size());
+  return G;
+}
+
+}  // namespace tavrel

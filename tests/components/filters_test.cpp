@@ -1,0 +1,109 @@
+#include "components/filters.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "support/components_reference.h"
+
+namespace tavrel {
+namespace {
+
+using reference::Mask;
+
+enum class Filter { BorderKill, BoucheTrou, OnlyTheBiggestCC };
+
+V2UC Apply(Filter f, const V2UC& I) {
+  switch (f) {
+    case Filter::BorderKill:
+      return BorderKill(I);
+    case Filter::BoucheTrou:
+      return BoucheTrou(I);
+    case Filter::OnlyTheBiggestCC:
+      return OnlyTheBiggestCC(I);
+  }
+  return {};
+}
+
+struct FilterCase {
+  const char* name;
+  Filter filter;
+  V2UC in;
+  V2UC out;
+  friend void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FilterCases : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(FilterCases, MatchesHandWorkedResult) {
+  EXPECT_EQ(Apply(GetParam().filter, GetParam().in), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, FilterCases,
+    ::testing::Values(
+        // A component touching the border by one corner pixel goes; an inner one of value 1 becomes 255.
+        FilterCase{"BorderKillCornerAndInner", Filter::BorderKill,
+                   Mask({"....#", "...#.", ".....", ".1...", "....."}),
+                   Mask({".....", ".....", ".....", ".#...", "....."})},
+        FilterCase{"BorderKillTwoRowsIsAllBorder", Filter::BorderKill, Mask({".##.", "#..#"}),
+                   Mask({"....", "...."})},
+        FilterCase{"BorderKillNoObject", Filter::BorderKill, Mask({"...", "..."}), Mask({"...", "..."})},
+        FilterCase{"BoucheTrouRingBecomesDisc", Filter::BoucheTrou,
+                   Mask({".....", ".###.", ".#.#.", ".###.", "....."}),
+                   Mask({".....", ".###.", ".###.", ".###.", "....."})},
+        FilterCase{"BoucheTrouRingWithGapUnchanged", Filter::BoucheTrou,
+                   Mask({".....", ".#.#.", ".#.#.", ".###.", "....."}),
+                   Mask({".....", ".#.#.", ".#.#.", ".###.", "....."})},
+        // The inner and outer background meet at the corner between (2, 1) and (3, 2).
+        FilterCase{"BoucheTrouDiagonalOpeningUnchanged", Filter::BoucheTrou,
+                   Mask({"......", ".##...", ".#.#..", ".###..", "......"}),
+                   Mask({"......", ".##...", ".#.#..", ".###..", "......"})},
+        // Grey: the enclosed values 1..254 are filled, grey reaching the border becomes 0.
+        FilterCase{"BoucheTrouGreyImage", Filter::BoucheTrou,
+                   V2UC{{7, 255, 255, 255, 255},
+                        {255, 255, 1, 254, 255},
+                        {255, 255, 255, 255, 255},
+                        {255, 255, 255, 255, 3}},
+                   V2UC{{0, 255, 255, 255, 255},
+                        {255, 255, 255, 255, 255},
+                        {255, 255, 255, 255, 255},
+                        {255, 255, 255, 255, 0}}},
+        FilterCase{"BoucheTrouWithoutPixelsBelow255", Filter::BoucheTrou, Mask({"##", "##"}),
+                   Mask({"##", "##"})},
+        // Two components of area 3: the one whose first pixel comes first in raster order wins.
+        FilterCase{"OnlyTheBiggestTieKeepsFirst", Filter::OnlyTheBiggestCC,
+                   Mask({"...##", "##..#", "#....", ".....", "...##"}),
+                   Mask({"...##", "....#", ".....", ".....", "....."})},
+        FilterCase{"OnlyTheBiggestKeepsInputValues", Filter::OnlyTheBiggestCC,
+                   V2UC{{100, 100, 0, 9}, {0, 100, 0, 0}}, V2UC{{100, 100, 0, 0}, {0, 100, 0, 0}}},
+        FilterCase{"OnlyTheBiggestNoObjectIsCopy", Filter::OnlyTheBiggestCC, Mask({"..", ".."}),
+                   Mask({"..", ".."})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Filters, ImageWithoutRowsGivesImageWithoutRows) {
+  for (Filter f : {Filter::BorderKill, Filter::BoucheTrou, Filter::OnlyTheBiggestCC}) {
+    EXPECT_TRUE(Apply(f, V2UC{}).empty());
+  }
+}
+
+TEST(Filters, RaggedRowsGiveRectangularResultWithoutOverrun) {
+  const V2UC T{{0, 0, 0, 0}, {0, 255}, {0, 0, 0, 0, 255, 255}, {0, 0, 0, 0}};
+  EXPECT_EQ(BorderKill(T), (V2UC{{0, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
+  EXPECT_EQ(OnlyTheBiggestCC(T), (V2UC{{0, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
+  EXPECT_EQ(GetH(BoucheTrou(T)), 4);
+}
+
+TEST(Filters, MatchFloodFillReferenceOnRandomImages) {
+  std::mt19937 rng(7031);
+  for (int i = 0; i < 300; ++i) {
+    const V2UC T = reference::RandomMask(rng, i < 150 ? 6 : 32);
+    ASSERT_EQ(BorderKill(T), reference::BorderKill(T)) << "image " << i;
+    ASSERT_EQ(OnlyTheBiggestCC(T), reference::OnlyTheBiggest(T)) << "image " << i;
+    // Hole filling on masks and on grey images where 255 is the object.
+    ASSERT_EQ(BoucheTrou(T), reference::BoucheTrou(T)) << "image " << i;
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
