@@ -1,0 +1,430 @@
+// Number conventions, tolerant reading and general / two-decimal writing.
+//
+// Reading scans the text once by the rules of the requested form and reduces
+// it to a sign, a string of significant digits and a power of ten; integers are
+// then built exactly from those digits and doubles are converted by
+// std::from_chars, so neither depends on the global locale.
+//
+// Writing starts from the value rounded to 15 significant digits by
+// std::to_chars (correctly rounded) and lays those digits out.
+#include "io/numbers.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <system_error>
+
+namespace tavrel {
+
+namespace {
+
+constexpr std::string_view kNoBreakSpace = "\xC2\xA0";            // U+00A0
+constexpr std::string_view kNarrowNoBreakSpace = "\xE2\x80\xAF";  // U+202F
+
+// ---------------------------------------------------------------------------
+// Conventions of the process locale
+
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+// Converts a text of the locale's character set to UTF-8; empty when it cannot
+// be converted (a separator that cannot be told is better dropped than wrong).
+std::string LocaleTextToUtf8(const char* text, const char* codeset) {
+  std::string in = text == nullptr ? "" : text;
+  if (IsAscii(in) || codeset == nullptr || std::string_view(codeset) == "UTF-8") return in;
+  iconv_t cd = iconv_open("UTF-8", codeset);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  std::string out(in.size() * 4 + 4, '\0');
+  char* src = in.data();
+  size_t srcLeft = in.size();
+  char* dst = out.data();
+  size_t dstLeft = out.size();
+  const size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+  iconv_close(cd);
+  if (rc == static_cast<size_t>(-1) || srcLeft != 0) return {};
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+
+bool IsNoBreakSpace(std::string_view s) { return s == kNoBreakSpace || s == kNarrowNoBreakSpace; }
+
+// ---------------------------------------------------------------------------
+// Reading
+
+bool IsWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Consumes `token` at `p` when it stands there; an empty token never matches.
+bool Match(std::string_view s, size_t& p, std::string_view token) {
+  if (token.empty() || s.substr(p, token.size()) != token) return false;
+  p += token.size();
+  return true;
+}
+
+// A number reduced to sign, significant digits (no leading or trailing zeros;
+// empty for zero) and a power of ten: value = digits x 10^exponent.
+struct Scanned {
+  bool negative = false;
+  std::string digits;
+  long long exponent = 0;
+};
+
+// The scanner of both forms; `integerOnly` restricts the number part to bare
+// digits (the plain integer form).
+//
+// Phases: leading part (white space, one sign or opening parenthesis, one
+// currency symbol), digits with group and decimal separators, exponent,
+// trailing part (white space, a trailing sign, the closing parenthesis, the
+// currency symbol). After a sign, white space is accepted only once a currency
+// symbol has been seen, so "- 5" is not a number but "$ -5" and "-$ 5" are.
+std::optional<Scanned> Scan(std::string_view s, const NumberConventions& nc, NumberStyle style,
+                            bool integerOnly) {
+  const bool permissive = style == NumberStyle::kPermissive;
+  const size_t n = s.size();
+  size_t p = 0;
+  Scanned out;
+  bool sign = false, parens = false, currency = false;
+
+  auto matchSign = [&](size_t& q) {
+    if (Match(s, q, nc.positiveSign)) return true;
+    if (Match(s, q, nc.negativeSign)) {
+      out.negative = true;
+      return true;
+    }
+    return false;
+  };
+
+  while (p < n) {
+    if (IsWhite(s[p]) && (!sign || currency)) {
+      ++p;
+    } else if (!sign && matchSign(p)) {
+      sign = true;
+    } else if (permissive && !sign && s[p] == '(') {
+      sign = parens = out.negative = true;
+      ++p;
+    } else if (permissive && !currency && Match(s, p, nc.currencySymbol)) {
+      currency = true;
+    } else {
+      break;
+    }
+  }
+
+  bool anyDigit = false, decimal = false;
+  while (p < n) {
+    const char c = s[p];
+    if (IsDigit(c)) {
+      anyDigit = true;
+      if (!out.digits.empty() || c != '0') out.digits.push_back(c);
+      if (decimal) --out.exponent;
+      ++p;
+      continue;
+    }
+    if (integerOnly) break;
+    if (!decimal && Match(s, p, nc.decimalSeparator)) {
+      decimal = true;
+      continue;
+    }
+    if (anyDigit && !decimal) {
+      bool grouped = false;
+      for (const std::string& g : nc.groupSeparators) {
+        if (Match(s, p, g)) {
+          grouped = true;
+          break;
+        }
+      }
+      if (grouped) continue;
+    }
+    break;
+  }
+  if (!anyDigit) return std::nullopt;
+
+  // Exponent: only consumed when digits follow; otherwise the 'e' is left and
+  // fails the trailing part.
+  if (!integerOnly && p < n && (s[p] == 'e' || s[p] == 'E')) {
+    size_t q = p + 1;
+    bool negativeExponent = false;
+    if (!Match(s, q, nc.positiveSign) && Match(s, q, nc.negativeSign)) negativeExponent = true;
+    if (q < n && IsDigit(s[q])) {
+      long long e = 0;
+      for (; q < n && IsDigit(s[q]); ++q) {
+        if (e < 1000000000000LL) e = e * 10 + (s[q] - '0');  // saturates far beyond any double
+      }
+      out.exponent += negativeExponent ? -e : e;
+      p = q;
+    }
+  }
+
+  while (p < n) {
+    if (IsWhite(s[p])) {
+      ++p;
+    } else if (permissive && !sign && matchSign(p)) {
+      sign = true;
+    } else if (parens && s[p] == ')') {
+      parens = false;
+      ++p;
+    } else if (permissive && !currency && Match(s, p, nc.currencySymbol)) {
+      currency = true;
+    } else {
+      break;
+    }
+  }
+  if (parens || p != n) return std::nullopt;
+
+  while (!out.digits.empty() && out.digits.back() == '0') {
+    out.digits.pop_back();
+    ++out.exponent;
+  }
+  if (out.digits.empty()) out.exponent = 0;
+  return out;
+}
+
+std::optional<int> ToInt(const Scanned& num) {
+  if (num.digits.empty()) return 0;
+  if (num.exponent < 0) return std::nullopt;  // a non-zero fraction
+  if (static_cast<long long>(num.digits.size()) + num.exponent > 10) return std::nullopt;
+  long long v = 0;
+  for (char c : num.digits) v = v * 10 + (c - '0');
+  for (long long i = 0; i < num.exponent; ++i) v *= 10;
+  if (num.negative) v = -v;
+  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return std::nullopt;
+  return static_cast<int>(v);
+}
+
+std::optional<double> ToDouble(const Scanned& num) {
+  if (num.digits.empty()) return 0.0;
+  // The value lies in [10^(magnitude-1), 10^magnitude); far outside the double
+  // range the text is not even handed to the converter.
+  const long long magnitude = static_cast<long long>(num.digits.size()) + num.exponent;
+  if (magnitude > 400) return std::nullopt;
+  if (magnitude < -400) return 0.0;
+  std::string text = num.digits;
+  text += 'e';
+  text += std::to_string(num.exponent);
+  double v = 0.0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec == std::errc::result_out_of_range) {
+    if (magnitude <= 0) return 0.0;  // underflow reads as zero
+    return std::nullopt;
+  }
+  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  return num.negative ? -v : v;
+}
+
+// The three attempts of the tolerant reading, shared by the integer and double
+// forms: `parse(conventions, style)` gives an optional value.
+// The fixed sets are built once, since the reading runs per line of large files.
+template <class T, class Parse>
+T Tolerant(const NumberConventions& current, Parse parse) {
+  static const NumberConventions french = NumberConventions::French();
+  static const NumberConventions english = NumberConventions::English();
+  if (auto v = parse(current, NumberStyle::kPlain)) return *v;
+  if (auto v = parse(french, NumberStyle::kPermissive)) return *v;
+  if (auto v = parse(english, NumberStyle::kPermissive)) return *v;
+  return T{0};
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+// The value rounded to 15 significant digits: digits d0..d14 and the decimal
+// exponent of d0. `value` is finite and non-zero.
+struct Rounded15 {
+  bool negative = false;
+  std::string digits;  // exactly 15
+  int exponent = 0;
+};
+
+Rounded15 RoundTo15(double value) {
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+  std::string_view t(buf, static_cast<size_t>(res.ptr - buf));  // "-d.dddddddddddddde+XX"
+  Rounded15 r;
+  if (!t.empty() && t[0] == '-') {
+    r.negative = true;
+    t.remove_prefix(1);
+  }
+  const size_t e = t.find('e');
+  for (size_t i = 0; i < e; ++i) {
+    if (IsDigit(t[i])) r.digits.push_back(t[i]);
+  }
+  std::from_chars(t.data() + e + 1 + (t[e + 1] == '+' ? 1 : 0), t.data() + t.size(), r.exponent);
+  return r;
+}
+
+// NaN and the infinities, written the same way by both double forms.
+std::optional<std::string> NonFinite(double value, const NumberConventions& nc) {
+  if (std::isnan(value)) return std::string("NaN");
+  if (std::isinf(value)) return value > 0 ? std::string("Infinity") : nc.negativeSign + "Infinity";
+  return std::nullopt;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+NumberConventions NumberConventions::Current() {
+  const lconv* lc = std::localeconv();
+  const char* codeset = nl_langinfo(CODESET);
+  std::string decimal = LocaleTextToUtf8(lc->decimal_point, codeset);
+  const std::string group = LocaleTextToUtf8(lc->thousands_sep, codeset);
+  std::vector<std::string> groups;
+  if (IsNoBreakSpace(group)) {
+    groups = {std::string(kNoBreakSpace), std::string(kNarrowNoBreakSpace)};
+  } else if (!group.empty() && group != decimal) {
+    groups = {group};
+  }
+  std::string positive = LocaleTextToUtf8(lc->positive_sign, codeset);
+  std::string negative = LocaleTextToUtf8(lc->negative_sign, codeset);
+  // Constructed in one go rather than assigned member by member: GCC 12 warns
+  // falsely (-Wrestrict) on assigning short literals to std::string.
+  return NumberConventions{decimal.empty() ? std::string(".") : std::move(decimal), std::move(groups),
+                           LocaleTextToUtf8(lc->currency_symbol, codeset),
+                           positive.empty() ? std::string("+") : std::move(positive),
+                           negative.empty() ? std::string("-") : std::move(negative)};
+}
+
+NumberConventions NumberConventions::French() {
+  return NumberConventions{",",
+                           {std::string(kNoBreakSpace), std::string(kNarrowNoBreakSpace)},
+                           "\xE2\x82\xAC" /* U+20AC euro sign */,
+                           "+",
+                           "-"};
+}
+
+NumberConventions NumberConventions::English() { return NumberConventions{".", {","}, "$", "+", "-"}; }
+
+std::optional<int> ParseInt(const std::string& str, const NumberConventions& conventions, NumberStyle style) {
+  const auto num = Scan(str, conventions, style, style == NumberStyle::kPlain);
+  if (!num) return std::nullopt;
+  return ToInt(*num);
+}
+
+std::optional<double> ParseDouble(const std::string& str, const NumberConventions& conventions,
+                                  NumberStyle style) {
+  const auto num = Scan(str, conventions, style, false);
+  if (!num) return std::nullopt;
+  return ToDouble(*num);
+}
+
+int GetIntFromStr(const std::string& str, const NumberConventions& current) {
+  return Tolerant<int>(current,
+                       [&](const NumberConventions& nc, NumberStyle st) { return ParseInt(str, nc, st); });
+}
+
+double GetDoubleFromStr(const std::string& str, const NumberConventions& current) {
+  return Tolerant<double>(
+      current, [&](const NumberConventions& nc, NumberStyle st) { return ParseDouble(str, nc, st); });
+}
+
+int GetIntFromStr(const std::string& str) { return GetIntFromStr(str, NumberConventions::Current()); }
+
+double GetDoubleFromStr(const std::string& str) {
+  return GetDoubleFromStr(str, NumberConventions::Current());
+}
+
+std::string FormatInt(long long value, const NumberConventions& conventions) {
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value);
+  std::string_view t(buf, static_cast<size_t>(res.ptr - buf));
+  if (value < 0) return conventions.negativeSign + std::string(t.substr(1));
+  return std::string(t);
+}
+
+std::string FormatInt(long long value) { return FormatInt(value, NumberConventions::Current()); }
+
+std::string FormatGeneral(double value, const NumberConventions& conventions) {
+  if (auto s = NonFinite(value, conventions)) return *s;
+  if (value == 0.0) return "0";
+  Rounded15 r = RoundTo15(value);
+  while (r.digits.size() > 1 && r.digits.back() == '0') r.digits.pop_back();
+  const int k = static_cast<int>(r.digits.size());
+  std::string out = r.negative ? conventions.negativeSign : std::string();
+  if (r.exponent >= -4 && r.exponent <= 14) {
+    if (r.exponent >= 0) {
+      const int intDigits = r.exponent + 1;
+      if (k <= intDigits) {
+        out += r.digits;
+        out.append(static_cast<size_t>(intDigits - k), '0');
+      } else {
+        out.append(r.digits, 0, static_cast<size_t>(intDigits));
+        out += conventions.decimalSeparator;
+        out.append(r.digits, static_cast<size_t>(intDigits));
+      }
+    } else {
+      out += '0';
+      out += conventions.decimalSeparator;
+      out.append(static_cast<size_t>(-r.exponent - 1), '0');
+      out += r.digits;
+    }
+    return out;
+  }
+  out += r.digits[0];
+  if (k > 1) {
+    out += conventions.decimalSeparator;
+    out.append(r.digits, 1);
+  }
+  out += 'E';
+  out += r.exponent < 0 ? conventions.negativeSign : conventions.positiveSign;
+  const int e = r.exponent < 0 ? -r.exponent : r.exponent;
+  if (e < 10) out += '0';
+  out += std::to_string(e);
+  return out;
+}
+
+std::string FormatGeneral(double value) { return FormatGeneral(value, NumberConventions::Current()); }
+
+std::string FormatFixed2(double value, const NumberConventions& conventions) {
+  if (auto s = NonFinite(value, conventions)) return *s;
+  // hundredths = round(|value| x 100) as a decimal string, from the 15 digits
+  // d0..d14 whose last one weighs 10^(exponent - 14).
+  std::string hundredths;
+  bool negative = false;
+  if (value != 0.0) {
+    const Rounded15 r = RoundTo15(value);
+    negative = r.negative;
+    const int shift = r.exponent + 2 - 14;
+    if (shift >= 0) {
+      hundredths = r.digits;
+      hundredths.append(static_cast<size_t>(shift), '0');
+    } else if (-shift <= 15) {
+      const size_t keep = static_cast<size_t>(15 + shift);
+      hundredths = r.digits.substr(0, keep);
+      if (r.digits[keep] >= '5') {  // half away from zero on the magnitude
+        size_t i = hundredths.size();
+        while (i > 0 && hundredths[i - 1] == '9') hundredths[--i] = '0';
+        if (i == 0) {
+          hundredths.insert(hundredths.begin(), '1');
+        } else {
+          ++hundredths[i - 1];
+        }
+      }
+    }
+  }
+  const size_t firstNonZero = hundredths.find_first_not_of('0');
+  if (firstNonZero == std::string::npos) {
+    hundredths = "000";
+    negative = false;
+  } else {
+    hundredths.erase(0, firstNonZero);
+    if (hundredths.size() < 3) hundredths.insert(0, 3 - hundredths.size(), '0');
+  }
+  std::string out = negative ? conventions.negativeSign : std::string();
+  out.append(hundredths, 0, hundredths.size() - 2);
+  out += conventions.decimalSeparator;
+  out.append(hundredths, hundredths.size() - 2);
+  return out;
+}
+
+std::string FormatFixed2(double value) { return FormatFixed2(value, NumberConventions::Current()); }
+
+}  // namespace tavrel
