@@ -101,7 +101,10 @@ int main(int argc, char** argv) {
   if (argc < 4) return Usage();
   const std::string name = argv[1], input = argv[2], output = argv[3];
   const auto found = Operations().find(name);
-  if (found == Operations().end()) return Usage();
+  if (found == Operations().end()) {
+    std::fprintf(stderr, "ops_tool: unknown operation %s\n", name.c_str());
+    return Usage();
+  }
   Inputs in;
   std::string marker;
   int repeat = 5;
