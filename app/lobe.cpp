@@ -1,0 +1,190 @@
+// The lobe stage: doubled image, first maximum, threshold, border clearing,
+// reconstruction from the maximum (with the retry in the right copy), contour,
+// bounding box and the overlay marks.
+#include "app/lobe.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "components/filters.h"
+#include "components/measures.h"
+#include "intensity/histograms.h"
+#include "io/bmp.h"
+#include "morphology/erosion.h"
+#include "morphology/reconstruction.h"
+
+namespace tavrel {
+namespace {
+
+bool IsRectangular(const V2UC& I) {
+  const size_t W = I.empty() ? 0 : I[0].size();
+  if (W == 0) return false;
+  return std::all_of(I.begin(), I.end(), [W](const VUC& row) { return row.size() == W; });
+}
+
+// t = trunc(m x fs1). Thr selects no pixel for t > 255 and every pixel for
+// t <= 0, so clamping the product to [-1, 256] first keeps the mask and makes
+// the conversion to int defined for any fs1; a NaN product counts as 0.
+int LobeThreshold(int m, double fs1) {
+  const double t = static_cast<double>(m) * fs1;
+  if (std::isnan(t)) return 0;
+  return static_cast<int>(std::clamp(t, -1.0, 256.0));
+}
+
+// The image laid twice side by side: D[y][x] = D[y][x + W] = I[y][x].
+V2UC Doubled(const V2UC& I, int W) {
+  V2UC D(I.size());
+  for (size_t y = 0; y < I.size(); ++y) {
+    D[y].resize(2 * static_cast<size_t>(W));
+    std::copy(I[y].begin(), I[y].end(), D[y].begin());
+    std::copy(I[y].begin(), I[y].end(), D[y].begin() + W);
+  }
+  return D;
+}
+
+bool AnyNonZero(const V2UC& L) {
+  return std::any_of(L.begin(), L.end(), [](const VUC& row) {
+    return std::any_of(row.begin(), row.end(), [](uint8_t v) { return v != 0; });
+  });
+}
+
+// Doubles the value of every plane below 128 at the pixels of the lobe L that
+// its erosion by the cross E removed, in the left copy (x < W) only.
+void MarkContour(const V2UC& L, const V2UC& E, int W, LobeResult& r) {
+  V2UC* planes[3] = {&r.red, &r.green, &r.blue};
+  for (size_t y = 0; y < L.size(); ++y) {
+    const uint8_t* l = L[y].data();
+    const uint8_t* e = E[y].data();
+    for (int x = 0; x < W; ++x) {
+      if (l[x] == 0 || e[x] != 0) continue;
+      for (V2UC* p : planes) {
+        uint8_t& v = (*p)[y][x];
+        if (v < 128) v = static_cast<uint8_t>(2 * v);
+      }
+    }
+  }
+}
+
+// Green box sides over columns X0..X1 and rows Y0..Y1, inclusive, drawn only
+// where they fall inside the W x H overlay; nothing wraps to the left edge.
+void DrawBox(int X0, int X1, int Y0, int Y1, int W, int H, V2UC& green) {
+  for (int X = std::max(X0, 0); X <= X1 && X < W; ++X) {
+    if (Y0 >= 0 && Y0 < H) green[Y0][X] = 255;
+    if (Y1 >= 0 && Y1 < H) green[Y1][X] = 255;
+  }
+  for (int Y = std::max(Y0, 0); Y <= Y1 && Y < H; ++Y) {
+    if (X0 >= 0 && X0 < W) green[Y][X0] = 255;
+    if (X1 >= 0 && X1 < W) green[Y][X1] = 255;
+  }
+}
+
+}  // namespace
+
+LobeResult AnalyseLobe(const V2UC& I, double fs1) {
+  LobeResult r;
+  if (!IsRectangular(I)) return r;
+  const int W = GetW(I), H = GetH(I);
+
+  // Overlay planes: the input dimmed to half, and the first maximum of the
+  // raster scan (strictly greater replaces, so the first of equal maxima wins).
+  r.red.resize(H);
+  int m = 0, x0 = 0, y0 = 0;
+  for (int y = 0; y < H; ++y) {
+    const uint8_t* in = I[y].data();
+    VUC& row = r.red[y];
+    row.resize(W);
+    for (int x = 0; x < W; ++x) {
+      row[x] = static_cast<uint8_t>(in[x] >> 1);
+      if (in[x] > m) {
+        m = in[x];
+        x0 = x;
+        y0 = y;
+      }
+    }
+  }
+  r.green = r.red;
+  r.blue = r.red;
+  if (m == 0) return r;  // no bright pixel: the sentinels of LobeMeasures' defaults
+
+  LobeMeasures& out = r.measures;
+  out.Distance = y0;
+
+  // Mask of D at the threshold without the objects that touch D's border. The
+  // doubled image and the raw mask are dropped as soon as they are used.
+  V2UC cleared;
+  {
+    V2UC mask;
+    {
+      const V2UC D = Doubled(I, W);
+      mask = Thr(D, LobeThreshold(m, fs1), 0);
+    }
+    cleared = BorderKill(mask);
+  }
+
+  // The lobe: the component of the cleared mask holding the maximum, or, when
+  // that one touched the border (a lobe crossing the left edge), the
+  // component holding its copy in the right half.
+  V2UC L;
+  {
+    V2UC seed = CreateV2UC(2 * W, H);
+    seed[y0][x0] = 255;
+    L = RecMorpho(cleared, seed);
+    if (!AnyNonZero(L)) {
+      seed[y0][x0] = 0;
+      seed[y0][x0 + W] = 255;
+      L = RecMorpho(cleared, seed);
+    }
+  }
+  cleared = V2UC();
+
+  // Contour: the lobe pixels that the erosion by the five-pixel cross removes.
+  MarkContour(L, Erode(L, SEDisk(1), -1, -1), W, r);
+
+  VI dh, dv, x1, y1;
+  DiamFerretCC(L, dh, dv, x1, y1);
+  const bool found = !dh.empty();
+  out.RadialDeviation = found ? dh[0] : -1;
+  out.TangentialDeviation = found ? dv[0] : -1;
+  out.XPosition = found ? x1[0] : -1;
+  out.YPosition = found ? y1[0] : -1;
+
+  r.red[y0][x0] = 255;
+  if (found) DrawBox(x1[0], x1[0] + dh[0], y1[0], y1[0] + dv[0], W, H, r.green);
+  return r;
+}
+
+LobeInput ReadLobeImage(const std::string& fnIN, V2UC& I) {
+  I.clear();
+  if (fnIN.empty()) return LobeInput::kNoPath;
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(fnIN, ec);
+  if (!std::filesystem::exists(st)) return LobeInput::kMissing;
+  if (!std::filesystem::is_regular_file(st)) return LobeInput::kNotAFile;
+  V2UC im = BmpToV2UC(fnIN, 3);
+  if (im.empty()) return LobeInput::kUndecodable;
+  if (GetW(im) == 0) return LobeInput::kEmptyImage;
+  I = std::move(im);
+  return LobeInput::kRead;
+}
+
+const char* LobeInputMessage(LobeInput status) {
+  switch (status) {
+    case LobeInput::kRead:
+      return "input image read";
+    case LobeInput::kNoPath:
+      return "no input image given (IN is empty)";
+    case LobeInput::kMissing:
+      return "input image not found";
+    case LobeInput::kNotAFile:
+      return "input image is not a regular file";
+    case LobeInput::kUndecodable:
+      return "cannot open or decode the input image";
+    case LobeInput::kEmptyImage:
+      return "input image has no pixels";
+  }
+  return "cannot read the input image";
+}
+
+}  // namespace tavrel
