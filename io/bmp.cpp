@@ -1,0 +1,288 @@
+// Pictures to byte planes and back.
+//
+// Reading a file: a check that the path is a regular file (never opening a
+// FIFO or a device), the TIFF decoder on its first page, then the BMP or PNG
+// decoder chosen by the file's signature, over the whole file read into
+// memory. Converting a bitmap: one row-level routine per output element type
+// gives one plane of one row; every reader is built on it.
+#include "io/bmp.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+#include "io/detail/bmp_codec.h"
+#include "io/detail/png_codec.h"
+#include "io/detail/tiff_decode.h"
+
+namespace tavrel {
+
+namespace {
+
+// Planes by byte position; kMean is the IM plane.
+constexpr int kByte0 = 0;  // IR (blue)
+constexpr int kByte1 = 1;  // IG (green)
+constexpr int kByte2 = 2;  // IB (red)
+constexpr int kMean = 3;   // IM
+
+int WidthOf(const Bitmap& b) { return std::max(b.width, 0); }
+int HeightOf(const Bitmap& b) { return std::max(b.height, 0); }
+
+// True when the bitmap's bytes can be converted: a converted layout with all
+// its rows present.
+bool Convertible(const Bitmap& b) {
+  if (b.layout == PixelLayout::Other || b.width <= 0 || b.height <= 0) return false;
+  return b.data.size() / b.stride() >= static_cast<std::size_t>(b.height);
+}
+
+template <int N, class T>
+void ColourPlaneRow(const uint8_t* s, int W, int plane, T* out) {
+  if (plane == kMean) {
+    for (int x = 0; x < W; ++x, s += N) out[x] = static_cast<T>((s[0] + s[1] + s[2]) / 3);
+  } else {
+    s += plane;
+    for (int x = 0; x < W; ++x, s += N) out[x] = static_cast<T>(*s);
+  }
+}
+
+// Row y of one plane of a convertible bitmap into out[0 .. W - 1]. An 8-bit
+// palette picture gives its index byte in every plane.
+template <class T>
+void PlaneRow(const Bitmap& b, int y, int plane, T* out) {
+  const uint8_t* s = b.row(y);
+  switch (b.layout) {
+    case PixelLayout::Indexed8:
+      std::copy(s, s + b.width, out);
+      break;
+    case PixelLayout::Bgr24:
+      ColourPlaneRow<3>(s, b.width, plane, out);
+      break;
+    case PixelLayout::Bgra32:
+      ColourPlaneRow<4>(s, b.width, plane, out);
+      break;
+    case PixelLayout::Other:
+      break;
+  }
+}
+
+V2UC PlaneImage(const Bitmap& b, int plane) {
+  V2UC im = CreateV2UC(WidthOf(b), HeightOf(b));
+  if (Convertible(b)) {
+    for (int y = 0; y < b.height; ++y) PlaneRow(b, y, plane, im[y].data());
+  }
+  return im;
+}
+
+// The IM plane as a flat row-major array.
+template <class T>
+std::vector<T> FlatMean(const Bitmap& b, int& W, int& H) {
+  W = WidthOf(b);
+  H = HeightOf(b);
+  std::vector<T> out(static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
+  if (Convertible(b)) {
+    for (int y = 0; y < H; ++y) PlaneRow(b, y, kMean, out.data() + static_cast<std::size_t>(y) * W);
+  }
+  return out;
+}
+
+// Reads a whole regular file, refusing anything else before reading from it.
+// The first `probe` bytes are read first and `wanted` decides on them whether
+// the rest is worth reading.
+template <class Wanted>
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, Wanted wanted) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return false;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  bytes.resize(size);
+  std::size_t got = 0;
+  bool probed = false;
+  while (got < size) {
+    const std::size_t ask = probed ? size - got : std::min<std::size_t>(size, 16) - got;
+    const ssize_t r = ::read(fd, bytes.data() + got, ask);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) break;  // the file shrank while being read
+    got += static_cast<std::size_t>(r);
+    if (!probed && got >= std::min<std::size_t>(size, 16)) {
+      if (!wanted(bytes.data(), got)) return false;
+      probed = true;
+    }
+  }
+  bytes.resize(got);
+  return probed;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Decodes a picture file: TIFF first page, then BMP, then PNG.
+bool DecodePictureFile(const std::string& path, Bitmap& bmp) {
+  if (path.empty() || !IsRegularFile(path)) return false;
+  switch (detail::DecodeTiffPage(path, 0, bmp)) {
+    case detail::TiffDecodeResult::Decoded:
+      return true;
+    case detail::TiffDecodeResult::NoPage:
+    case detail::TiffDecodeResult::Failed:
+      return false;
+    case detail::TiffDecodeResult::NotTiff:
+      break;
+  }
+  std::vector<uint8_t> bytes;
+  auto known = [](const uint8_t* p, std::size_t n) { return detail::IsBmp(p, n) || detail::IsPng(p, n); };
+  if (!ReadWholeFile(path, bytes, known)) return false;
+  if (detail::IsBmp(bytes.data(), bytes.size())) return detail::DecodeBmp(bytes.data(), bytes.size(), bmp);
+  return detail::DecodePng(bytes.data(), bytes.size(), bmp);
+}
+
+// Sizes of three planes when they agree and every row is long enough.
+bool CommonSize(const V2UC& TR, const V2UC& TG, const V2UC& TB, int& W, int& H) {
+  W = GetW(TR);
+  H = GetH(TR);
+  if (GetW(TG) != W || GetW(TB) != W || GetH(TG) != H || GetH(TB) != H) return false;
+  const auto shortRow = [W](const VUC& row) { return static_cast<int>(row.size()) < W; };
+  for (const V2UC* im : {&TR, &TG, &TB}) {
+    if (std::any_of(im->begin(), im->end(), shortRow)) return false;
+  }
+  return true;
+}
+
+void InterleaveRow(const V2UC& TR, const V2UC& TG, const V2UC& TB, int y, int W, uint8_t* out) {
+  const uint8_t* r = TR[y].data();
+  const uint8_t* g = TG[y].data();
+  const uint8_t* b = TB[y].data();
+  for (int x = 0; x < W; ++x, out += 3) {
+    out[0] = r[x];
+    out[1] = g[x];
+    out[2] = b[x];
+  }
+}
+
+}  // namespace
+
+bool BmpToV2UC(const Bitmap& bmp, V2UC& IM, V2UC& IR, V2UC& IG, V2UC& IB) {
+  const int W = WidthOf(bmp);
+  const int H = HeightOf(bmp);
+  V2UC m = CreateV2UC(W, H), r = CreateV2UC(W, H), g = CreateV2UC(W, H), b = CreateV2UC(W, H);
+  if (Convertible(bmp)) {
+    for (int y = 0; y < H; ++y) {
+      PlaneRow(bmp, y, kByte0, r[y].data());
+      PlaneRow(bmp, y, kByte1, g[y].data());
+      PlaneRow(bmp, y, kByte2, b[y].data());
+      PlaneRow(bmp, y, kMean, m[y].data());
+    }
+  }
+  IM = std::move(m);
+  IR = std::move(r);
+  IG = std::move(g);
+  IB = std::move(b);
+  return true;
+}
+
+bool BmpToV2UC(const std::string& fnIN, V2UC& IM, V2UC& IR, V2UC& IG, V2UC& IB) {
+  try {
+    Bitmap bmp;
+    if (!DecodePictureFile(fnIN, bmp)) return false;
+    V2UC m, r, g, b;
+    BmpToV2UC(bmp, m, r, g, b);
+    IM = std::move(m);
+    IR = std::move(r);
+    IG = std::move(g);
+    IB = std::move(b);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+V2UC BmpToV2UC(const std::string& fnIN, int chan) {
+  try {
+    Bitmap bmp;
+    if (!DecodePictureFile(fnIN, bmp)) return {};
+    const int plane = chan == 0 ? kByte2 : chan == 1 ? kByte1 : chan == 2 ? kByte0 : kMean;
+    return PlaneImage(bmp, plane);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+std::vector<int> BmpToI(const Bitmap& bmp, int& W, int& H) { return FlatMean<int>(bmp, W, H); }
+
+std::vector<int> BmpToI(const std::string& fnIN, int& W, int& H) {
+  try {
+    Bitmap bmp;
+    if (!DecodePictureFile(fnIN, bmp)) return {};
+    return FlatMean<int>(bmp, W, H);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+std::vector<uint8_t> BmpToUC(const Bitmap& bmp, int& W, int& H) { return FlatMean<uint8_t>(bmp, W, H); }
+
+std::vector<uint8_t> V2UCToUC(const V2UC& TR) {
+  const int W = GetW(TR);
+  const int H = GetH(TR);
+  if (W == 0 || H == 0) return {};
+  if (std::any_of(TR.begin(), TR.end(), [W](const VUC& row) { return static_cast<int>(row.size()) < W; }))
+    return {};
+  std::vector<uint8_t> out(static_cast<std::size_t>(W) * H);
+  for (int y = 0; y < H; ++y) std::copy_n(TR[y].begin(), W, out.begin() + static_cast<std::ptrdiff_t>(y) * W);
+  return out;
+}
+
+V2UC UCToV2UC(const std::vector<uint8_t>& T, int W, int H) {
+  if (W <= 0 || H <= 0 || T.size() / static_cast<std::size_t>(W) < static_cast<std::size_t>(H)) return {};
+  V2UC im(H);
+  for (int y = 0; y < H; ++y) {
+    const auto first = T.begin() + static_cast<std::ptrdiff_t>(y) * W;
+    im[y].assign(first, first + W);
+  }
+  return im;
+}
+
+Bitmap V2UCToBmp(const V2UC& TR, const V2UC& TG, const V2UC& TB) {
+  Bitmap bmp;
+  bmp.layout = PixelLayout::Bgr24;
+  int W = 0;
+  int H = 0;
+  if (!CommonSize(TR, TG, TB, W, H) || W == 0 || H == 0 || int64_t{W} * H > detail::kMaxPicturePixels) {
+    bmp.width = bmp.height = 1;
+    bmp.data.assign(3, 0);
+    return bmp;
+  }
+  bmp.width = W;
+  bmp.height = H;
+  bmp.data.resize(bmp.stride() * static_cast<std::size_t>(H));
+  for (int y = 0; y < H; ++y) InterleaveRow(TR, TG, TB, y, W, bmp.row(y));
+  return bmp;
+}
+
+Bitmap V2UCToBmp(const V2UC& TR) { return V2UCToBmp(TR, TR, TR); }
+
+bool V2UCToBmp(const V2UC& TR, const V2UC& TG, const V2UC& TB, const std::string& fnOUT) {
+  int W = 0;
+  int H = 0;
+  if (!CommonSize(TR, TG, TB, W, H)) return false;
+  try {
+    return detail::WriteBmp24(fnOUT, W, H,
+                              [&](int y, uint8_t* row) { InterleaveRow(TR, TG, TB, y, W, row); });
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool V2UCToBmp(const V2UC& TR, const std::string& fnOUT) { return V2UCToBmp(TR, TR, TR, fnOUT); }
+
+}  // namespace tavrel

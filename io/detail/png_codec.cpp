@@ -1,0 +1,140 @@
+// PNG decoding over libpng's classic interface, which keeps palette indices
+// (the simplified png_image API only gives colours).
+//
+// libpng reports errors by longjmp to the last setjmp. The function that
+// calls setjmp therefore holds no object with a destructor and touches no
+// local modified after setjmp once the jump has come back; the output buffer
+// belongs to its caller.
+#include "io/detail/png_codec.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include "io/detail/bmp_codec.h"
+
+namespace tavrel::detail {
+
+namespace {
+
+// Deflate expands at most about 1032 : 1; a picture whose rows need more
+// than this many bytes per byte of file cannot be complete.
+constexpr uint64_t kMaxInflateRatio = 1100;
+
+struct MemoryReader {
+  const uint8_t* data;
+  std::size_t size;
+  std::size_t pos;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t n) {
+  auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
+  if (r->size - r->pos < n) png_error(png, "truncated");
+  std::memcpy(out, r->data + r->pos, n);
+  r->pos += n;
+}
+
+[[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnWarning(png_structp, png_const_charp) {}
+
+// What the header leads to, fixed before the pixels are read.
+struct Frame {
+  int width = 0;
+  int height = 0;
+  PixelLayout layout = PixelLayout::Other;
+};
+
+// Reads the header, sets the transformations to one of our layouts, checks
+// the size and sizes `pixels`; then reads the rows into it. Only plain data
+// lives in this frame (see the note on longjmp above).
+bool ReadPng(png_structp png, png_infop info, Frame& frame, std::vector<uint8_t>& pixels,
+             std::vector<png_bytep>& rows, std::size_t fileSize) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  const png_uint_32 w = png_get_image_width(png, info);
+  const png_uint_32 h = png_get_image_height(png, info);
+  const int colourType = png_get_color_type(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  const int channels = png_get_channels(png, info);
+  if (w == 0 || h == 0 || static_cast<uint64_t>(w) * h > static_cast<uint64_t>(kMaxPicturePixels))
+    return false;
+  const uint64_t rawRowBytes = (static_cast<uint64_t>(w) * channels * depth + 7) / 8 + 1;
+  if (rawRowBytes * h > kMaxInflateRatio * fileSize + 4096) return false;
+
+  if (depth == 16) png_set_strip_16(png);  // keeps the high byte
+  switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY:
+      if (depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+      frame.layout = PixelLayout::Indexed8;
+      break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      png_set_strip_alpha(png);
+      frame.layout = PixelLayout::Indexed8;
+      break;
+    case PNG_COLOR_TYPE_PALETTE:
+      if (depth < 8) png_set_packing(png);  // indices, unscaled
+      frame.layout = PixelLayout::Indexed8;
+      break;
+    case PNG_COLOR_TYPE_RGB:
+      png_set_bgr(png);
+      frame.layout = PixelLayout::Bgr24;
+      break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      png_set_bgr(png);
+      frame.layout = PixelLayout::Bgra32;
+      break;
+    default:
+      return false;
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  frame.width = static_cast<int>(w);
+  frame.height = static_cast<int>(h);
+  const std::size_t stride = static_cast<std::size_t>(w) * Bitmap::BytesPerPixel(frame.layout);
+  if (png_get_rowbytes(png, info) != stride) return false;
+
+  pixels.resize(stride * h);
+  rows.resize(h);
+  for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels.data() + stride * y;
+  png_read_image(png, rows.data());
+  return true;
+}
+
+}  // namespace
+
+bool IsPng(const uint8_t* data, std::size_t size) { return size >= 8 && png_sig_cmp(data, 0, 8) == 0; }
+
+bool DecodePng(const uint8_t* data, std::size_t size, Bitmap& bmp) {
+  if (!IsPng(data, size)) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+  MemoryReader reader{data, size, 0};
+  png_set_read_fn(png, &reader, ReadFromMemory);
+
+  Frame frame;
+  std::vector<uint8_t> pixels;
+  std::vector<png_bytep> rows;
+  bool good = false;
+  try {
+    good = ReadPng(png, info, frame, pixels, rows, size);
+  } catch (const std::bad_alloc&) {
+    good = false;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (!good) return false;
+  bmp.width = frame.width;
+  bmp.height = frame.height;
+  bmp.layout = frame.layout;
+  bmp.data = std::move(pixels);
+  return true;
+}
+
+}  // namespace tavrel::detail

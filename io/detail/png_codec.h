@@ -1,0 +1,29 @@
+// Internal to io: PNG decoding into an in-memory bitmap (libpng).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "io/bitmap.h"
+
+namespace tavrel::detail {
+
+// True when `data` starts with the 8-byte PNG signature.
+bool IsPng(const uint8_t* data, std::size_t size);
+
+// Decodes a whole PNG file held in memory into `bmp`, in the layouts of
+// io/bitmap.h: grey and grey + alpha as Indexed8 grey values (alpha dropped;
+// 1, 2 and 4-bit grey scaled to 0..255), palette pictures as Indexed8 palette
+// indices (1, 2 and 4-bit indices unpacked to one byte each, the palette and
+// any transparency ignored), RGB as Bgr24 and RGBA as Bgra32. 16-bit samples
+// are read by their high byte. Interlaced files are accepted; no gamma or
+// colour correction is applied.
+// Returns false, leaving `bmp` untouched, when the data is not a valid PNG,
+// is truncated or fails a checksum, when the picture exceeds
+// kMaxPicturePixels, or when its uncompressed size is more than the
+// deflate format can expand the file to (checked before allocating).
+// libpng's warnings and errors are not printed.
+// Cost: one pass over the rows (seven for interlaced files).
+bool DecodePng(const uint8_t* data, std::size_t size, Bitmap& bmp);
+
+}  // namespace tavrel::detail
