@@ -1,0 +1,285 @@
+// TIFF files over libtiff: page counts and sizes, pages as byte planes,
+// stacks and flat integer stacks, 16-bit and floating-point grey pages, and
+// the writers of multi-page 8-bit and single-page 16-bit grey files.
+#include "io/tiff.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
+#include "io/bmp.h"
+#include "io/detail/paths.h"
+#include "io/detail/replace_file.h"
+#include "io/detail/tiff_pages.h"
+#include "io/file_error.h"
+
+namespace tavrel {
+
+namespace {
+
+using detail::PageInfo;
+using detail::PageKind;
+using detail::TiffHandle;
+
+// An existing TIFF file opened for reading; `tif` is null for a TIFF
+// without pages.
+struct TiffFile {
+  std::string path;
+  TiffHandle tif;
+  int pages = 0;
+
+  // Moves to page `page` (0-based) and reads its size and layout.
+  PageInfo Page(int page, bool sequential) const {
+    const bool moved = sequential ? TIFFReadDirectory(tif.get()) != 0
+                                  : TIFFSetDirectory(tif.get(), static_cast<tdir_t>(page)) != 0;
+    if (!moved) throw FileError(path, "cannot read the directory of page " + std::to_string(page));
+    return CurrentInfo(page);
+  }
+
+  PageInfo CurrentInfo(int page) const {
+    PageInfo info;
+    if (!detail::ReadPageInfo(tif.get(), info)) {
+      throw FileError(path, "page " + std::to_string(page) + " has no valid size");
+    }
+    return info;
+  }
+
+  Bitmap Decode(const PageInfo& info, int page) const {
+    Bitmap bmp;
+    if (detail::DecodeCurrentPage(tif.get(), info, bmp) != detail::TiffDecodeResult::Decoded) {
+      ThrowUndecodable(page);
+    }
+    return bmp;
+  }
+
+  [[noreturn]] void ThrowUndecodable(int page) const {
+    throw FileError(path, "cannot decode page " + std::to_string(page));
+  }
+};
+
+// Opens `fn` for the readers: false when no file exists; throws FileError
+// when the file is not a readable TIFF.
+bool OpenExisting(const std::string& fn, TiffFile& file) {
+  if (!detail::IsExistingFile(fn)) return false;
+  file.path = fn;
+  switch (detail::ProbeTiffSignature(fn)) {
+    case detail::TiffSignature::Unreadable:
+      throw FileError(fn, "cannot be opened for reading");
+    case detail::TiffSignature::NotTiff:
+      throw FileError(fn, "not a TIFF file");
+    case detail::TiffSignature::Empty:
+      return true;
+    case detail::TiffSignature::Tiff:
+      break;
+  }
+  file.tif = detail::OpenTiff(fn, "rm");
+  if (!file.tif) throw FileError(fn, "not a readable TIFF file");
+  file.pages = static_cast<int>(std::min<tdir_t>(TIFFNumberOfDirectories(file.tif.get()), INT_MAX));
+  return true;
+}
+
+// Reads `count` pages from page `start` on, in file order, handing each
+// decoded page to `add`. The first page read fixes `W` and `H`; false as soon
+// as a later page has another size (before it is decoded).
+template <class AddPage>
+bool ReadPages(const TiffFile& file, int start, int count, int& W, int& H, AddPage add) {
+  for (int k = 0; k < count; ++k) {
+    const int page = start + k;
+    const PageInfo info =
+        k == 0 ? (page == 0 ? file.CurrentInfo(0) : file.Page(page, false)) : file.Page(page, true);
+    if (k == 0) {
+      W = info.width;
+      H = info.height;
+    } else if (info.width != W || info.height != H) {
+      return false;
+    }
+    add(file.Decode(info, page));
+  }
+  return true;
+}
+
+// The stack readers' window rules; `Z` receives the page count first.
+std::vector<int> ReadIntStack(const std::string& fn, int& W, int& H, int& Z, int nbimstart, int nbim) {
+  TiffFile file;
+  if (!OpenExisting(fn, file)) return {};
+  Z = file.pages;
+  if (file.pages < 2) return {};
+  if (static_cast<long long>(nbimstart) + nbim > file.pages) nbimstart = file.pages - nbim;
+  if (nbimstart < 0) {
+    nbimstart = 0;
+    nbim = file.pages;
+  }
+  if (nbim <= 0) {
+    Z = 0;
+    return {};
+  }
+  std::vector<int> stack;
+  const bool same_size = ReadPages(file, nbimstart, nbim, W, H, [&stack](const Bitmap& bmp) {
+    int w = 0, h = 0;
+    const std::vector<int> plane = BmpToI(bmp, w, h);
+    stack.insert(stack.end(), plane.begin(), plane.end());
+  });
+  if (!same_size) return {};
+  Z = nbim;
+  return stack;
+}
+
+// Writes `Z` pages of W x H grey samples of type Sample (8- or 16-bit
+// unsigned) through a temporary file renamed over `fn`. `fill(z, y, row)`
+// writes the W samples of row y of page z.
+template <class Sample, class FillRow>
+void WriteGreyPages(const std::string& fn, int W, int H, int Z, FillRow fill) {
+  detail::FileReplacement out(fn);
+  if (!out.ok()) throw FileError(fn, "cannot create the file");
+  // Classic TIFF addresses at most 4 GiB; larger files need BigTIFF.
+  const uint64_t bytes = static_cast<uint64_t>(W) * H * Z * sizeof(Sample) + static_cast<uint64_t>(Z) * 4096;
+  TiffHandle tif = detail::OpenTiff(out.tempPath(), bytes >= (uint64_t{1} << 32) ? "w8" : "w");
+  if (!tif) throw FileError(fn, "cannot create the file");
+  std::vector<Sample> row(static_cast<std::size_t>(W));
+  for (int z = 0; z < Z; ++z) {
+    TIFF* t = tif.get();
+    const bool tagged =
+        TIFFSetField(t, TIFFTAG_SUBFILETYPE, Z > 1 ? FILETYPE_PAGE : 0) &&
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(W)) &&
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(H)) &&
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(8 * sizeof(Sample))) &&
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t{1}) &&
+        TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, uint16_t{SAMPLEFORMAT_UINT}) &&
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t{PHOTOMETRIC_MINISBLACK}) &&
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t{PLANARCONFIG_CONTIG}) &&
+        TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t{COMPRESSION_NONE}) &&
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0)) &&
+        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, uint16_t{RESUNIT_INCH}) &&
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, 96.0f) && TIFFSetField(t, TIFFTAG_YRESOLUTION, 96.0f) &&
+        (Z < 2 || TIFFSetField(t, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(std::min(z, 65535)),
+                               static_cast<uint16_t>(std::min(Z, 65535))));
+    if (!tagged) throw FileError(fn, "cannot describe page " + std::to_string(z));
+    for (int y = 0; y < H; ++y) {
+      fill(z, y, row.data());
+      if (TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0) < 0) {
+        throw FileError(fn, "cannot write page " + std::to_string(z));
+      }
+    }
+    if (!TIFFWriteDirectory(t)) throw FileError(fn, "cannot write page " + std::to_string(z));
+  }
+  tif.reset();
+  if (!out.Commit()) throw FileError(fn, "cannot replace the file");
+}
+
+// Copies row y of `im` into `dst` as W samples: the part beyond a short
+// row, or a missing row, is zero.
+template <class Row, class Sample, class Convert>
+void CopyRow(const std::vector<Row>& im, int y, int W, Sample* dst, Convert convert) {
+  const std::size_t have =
+      static_cast<std::size_t>(y) < im.size() ? std::min(im[y].size(), std::size_t(W)) : 0;
+  for (std::size_t x = 0; x < have; ++x) dst[x] = convert(im[y][x]);
+  std::fill(dst + have, dst + W, Sample{0});
+}
+
+}  // namespace
+
+int TiffMPGetZ(const std::string& fn) {
+  TiffFile file;
+  return OpenExisting(fn, file) ? file.pages : 0;
+}
+
+bool TiffMPGetWHZ(const std::string& fn, int& W, int& H, int& Z) {
+  TiffFile file;
+  if (!OpenExisting(fn, file)) return false;
+  if (file.pages == 0) {
+    W = H = Z = 0;
+    return true;
+  }
+  const PageInfo info = file.CurrentInfo(0);
+  W = info.width;
+  H = info.height;
+  Z = file.pages;
+  return true;
+}
+
+int TiffMPToV2UC(const std::string& fn, int& number, V2UC& IM, V2UC& IMR, V2UC& IMG, V2UC& IMB) {
+  TiffFile file;
+  if (!OpenExisting(fn, file) || file.pages == 0) return 0;
+  const int page = std::clamp(number, 0, file.pages - 1);
+  const PageInfo info = page == 0 ? file.CurrentInfo(0) : file.Page(page, false);
+  const Bitmap bmp = file.Decode(info, page);
+  number = page;
+  BmpToV2UC(bmp, IM, IMR, IMG, IMB);
+  return info.kind == PageKind::Grey16 ? -10 : file.pages;
+}
+
+V3UC TiffMPToV3UC(const std::string& fn) {
+  TiffFile file;
+  if (!OpenExisting(fn, file) || file.pages < 2) return {};
+  V3UC volume;
+  int W = 0, H = 0;
+  const bool same_size = ReadPages(file, 0, file.pages, W, H, [&volume](const Bitmap& bmp) {
+    int w = 0, h = 0;
+    const std::vector<uint8_t> plane = BmpToUC(bmp, w, h);
+    volume.push_back(UCToV2UC(plane, w, h));
+  });
+  return same_size ? volume : V3UC{};
+}
+
+std::vector<int> TiffMPToI(const std::string& fn, int& W, int& H, int& Z) {
+  return ReadIntStack(fn, W, H, Z, 0, INT_MAX);
+}
+
+std::vector<int> TiffMPToI(const std::string& fn, int& W, int& H, int& Z, int nbimstart, int nbim) {
+  return ReadIntStack(fn, W, H, Z, nbimstart, nbim);
+}
+
+bool V3UCToTiffMP(const V3UC& I, const std::string& fn) {
+  const int W = GetW(I), H = GetH(I), Z = GetZ(I);
+  if (W <= 0 || H <= 0 || Z <= 0) return false;
+  WriteGreyPages<uint8_t>(fn, W, H, Z, [&I, W](int z, int y, uint8_t* row) {
+    CopyRow(I[z], y, W, row, [](uint8_t v) { return v; });
+  });
+  return true;
+}
+
+V2I TiffToV2I(const std::string& fn) {
+  TiffFile file;
+  if (!OpenExisting(fn, file) || file.pages == 0) return {};
+  const PageInfo info = file.CurrentInfo(0);
+  if (info.kind != PageKind::Grey16) return {};
+  std::vector<uint16_t> samples;
+  if (!detail::ReadGreySamples(file.tif.get(), info, samples)) file.ThrowUndecodable(0);
+  V2I out(static_cast<std::size_t>(info.height));
+  for (int y = 0; y < info.height; ++y) {
+    const uint16_t* src = samples.data() + static_cast<std::size_t>(y) * info.width;
+    out[y].assign(src, src + info.width);
+  }
+  return out;
+}
+
+V2D TiffToV2D(const std::string& fn) {
+  TiffFile file;
+  if (!OpenExisting(fn, file) || file.pages == 0) return {};
+  const PageInfo info = file.CurrentInfo(0);
+  if (info.kind != PageKind::GreyFloat) return {};
+  std::vector<float> samples;
+  if (!detail::ReadGreySamples(file.tif.get(), info, samples)) file.ThrowUndecodable(0);
+  V2D out(static_cast<std::size_t>(info.height), VD(static_cast<std::size_t>(info.width)));
+  for (int y = 0; y < info.height; ++y) {
+    const float* src = samples.data() + static_cast<std::size_t>(y) * info.width;
+    std::transform(src, src + info.width, out[y].begin(), [](float v) {
+      if (v < 0.0f) return 0.0;
+      if (v > FLT_MAX) return static_cast<double>(FLT_MAX);
+      return static_cast<double>(v);
+    });
+  }
+  return out;
+}
+
+bool V2IToTiff16bits(const V2I& I, const std::string& fn) {
+  const int W = GetW(I), H = GetH(I);
+  if (W <= 0 || H <= 0) return false;
+  WriteGreyPages<uint16_t>(fn, W, H, 1, [&I, W](int, int y, uint16_t* row) {
+    CopyRow(I, y, W, row, [](int v) { return static_cast<uint16_t>(static_cast<uint32_t>(v) & 0xFFFFu); });
+  });
+  return true;
+}
+
+}  // namespace tavrel
