@@ -1,0 +1,243 @@
+// Geodesic reconstruction by dilation (one template over the value type) and
+// singular point removal.
+//
+// Grey path, on flat copies padded by one pixel of 0 in both R and the mask
+// (a padding pixel equals its mask, so it is never raised, and 0 is at most
+// the floor of every running maximum, so it never raises anything):
+//  1. forward raster scan: R = min(max(0, R over the causal half
+//     neighbourhood and the pixel), T);
+//  2. backward anti-raster scan, the same over the anti-causal half; while
+//     it runs, a pixel that could still raise an anti-causal neighbour is
+//     queued;
+//  3. FIFO propagation: a queued pixel raises every neighbour below it that
+//     is still below its mask, and queues it.
+// Byte images with 0/255 only in both mask and marker take a run-based flood
+// fill instead: every maximal mask run that holds a marker pixel is filled,
+// then every unfilled mask run that touches a filled run (8-connectivity:
+// columns x0 - 1 .. x1 + 1 of the rows above and below).
+#include "morphology/reconstruction.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+namespace tavrel {
+
+namespace {
+
+template <class T>
+using Image = std::vector<std::vector<T>>;
+
+template <class T>
+bool Rectangular(const Image<T>& im, int W) {
+  for (const auto& row : im)
+    if (static_cast<int>(row.size()) != W) return false;
+  return true;
+}
+
+// True when every pixel is 0 or 255: (v + 1) & 0xFE is 0 exactly for those.
+bool ZeroOr255(const V2UC& im) {
+  for (const VUC& row : im) {
+    uint8_t bad = 0;
+    for (uint8_t v : row) bad |= static_cast<uint8_t>(v + 1) & 0xFE;
+    if (bad) return false;
+  }
+  return true;
+}
+
+// Run-based flood fill of the 8-connected mask components that hold a
+// non-zero marker pixel.
+V2UC BinaryReconstruction(const V2UC& mask, const V2UC& marker, int W, int H) {
+  V2UC R = CreateV2UC(W, H);
+  struct Segment {
+    int y, x0, x1;
+  };
+  std::vector<Segment> stack;
+  // Fills the maximal mask run through (x, y), known to be unfilled (runs are
+  // always filled whole, so one unfilled pixel means the whole run is).
+  auto fill = [&](int y, int x) {
+    const uint8_t* m = mask[y].data();
+    int x0 = x, x1 = x;
+    while (x0 > 0 && m[x0 - 1]) --x0;
+    while (x1 + 1 < W && m[x1 + 1]) ++x1;
+    std::memset(R[y].data() + x0, 255, static_cast<size_t>(x1 - x0 + 1));
+    stack.push_back({y, x0, x1});
+    return x1;
+  };
+  auto grow = [&]() {
+    while (!stack.empty()) {
+      const Segment s = stack.back();
+      stack.pop_back();
+      const int a = std::max(0, s.x0 - 1), b = std::min(W - 1, s.x1 + 1);
+      for (int ny = s.y - 1; ny <= s.y + 1; ny += 2) {
+        if (ny < 0 || ny >= H) continue;
+        const uint8_t* m = mask[ny].data();
+        const uint8_t* r = R[ny].data();
+        for (int x = a; x <= b; ++x)
+          if (m[x] && !r[x]) x = fill(ny, x) + 1;
+      }
+    }
+  };
+  for (int y = 0; y < H; ++y) {
+    const uint8_t* m = mask[y].data();
+    const uint8_t* k = marker[y].data();
+    uint8_t any = 0;
+    for (int x = 0; x < W; ++x) any |= m[x] & k[x];
+    if (!any) continue;
+    for (int x = 0; x < W; ++x) {
+      if ((m[x] & k[x]) && !R[y][x]) {
+        x = fill(y, x);
+        grow();
+      }
+    }
+  }
+  return R;
+}
+
+template <class T>
+Image<T> Reconstruct(const Image<T>& mask, const Image<T>& marker) {
+  const int H = GetH(mask), W = GetW(mask);
+  if (GetH(marker) != H || GetW(marker) != W || !Rectangular(mask, W) || !Rectangular(marker, W)) return mask;
+  if (W == 0 || H == 0) return mask;
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    if (ZeroOr255(mask) && ZeroOr255(marker)) return BinaryReconstruction(mask, marker, W, H);
+  }
+
+  const ptrdiff_t Wp = W + 2;
+  const size_t total = static_cast<size_t>(Wp) * (H + 2);
+  std::vector<T> r(total, T(0)), m(total, T(0));
+  for (int y = 0; y < H; ++y) {
+    std::copy(marker[y].begin(), marker[y].end(), r.begin() + (y + 1) * Wp + 1);
+    std::copy(mask[y].begin(), mask[y].end(), m.begin() + (y + 1) * Wp + 1);
+  }
+  auto raise = [](T& v, T a) {
+    if (a > v) v = a;
+  };
+
+  // Forward raster scan.
+  for (int y = 1; y <= H; ++y) {
+    T* rp = r.data() + y * Wp;
+    const T* mp = m.data() + y * Wp;
+    for (int x = 1; x <= W; ++x) {
+      T v = T(0);
+      raise(v, rp[x - Wp - 1]);
+      raise(v, rp[x - Wp]);
+      raise(v, rp[x - Wp + 1]);
+      raise(v, rp[x - 1]);
+      raise(v, rp[x]);
+      rp[x] = mp[x] < v ? mp[x] : v;
+    }
+  }
+
+  // Backward anti-raster scan, queueing the pixels that can still raise an
+  // anti-causal neighbour.
+  std::vector<size_t> queue;
+  for (int y = H; y >= 1; --y) {
+    T* rp = r.data() + y * Wp;
+    const T* mp = m.data() + y * Wp;
+    for (int x = W; x >= 1; --x) {
+      T v = T(0);
+      raise(v, rp[x + Wp + 1]);
+      raise(v, rp[x + Wp]);
+      raise(v, rp[x + Wp - 1]);
+      raise(v, rp[x + 1]);
+      raise(v, rp[x]);
+      if (mp[x] < v) v = mp[x];
+      rp[x] = v;
+      for (ptrdiff_t d : {Wp + 1, Wp, Wp - 1, ptrdiff_t{1}}) {
+        if (rp[x + d] < v && rp[x + d] < mp[x + d]) {
+          queue.push_back(static_cast<size_t>(y * Wp + x));
+          break;
+        }
+      }
+    }
+  }
+
+  // FIFO propagation.
+  const ptrdiff_t offsets[8] = {-Wp - 1, -Wp, -Wp + 1, -1, 1, Wp - 1, Wp, Wp + 1};
+  size_t head = 0;
+  while (head < queue.size()) {
+    const size_t p = queue[head++];
+    const T v = r[p];
+    for (ptrdiff_t d : offsets) {
+      const size_t q = p + d;
+      if (r[q] < v && r[q] != m[q]) {
+        r[q] = m[q] < v ? m[q] : v;
+        queue.push_back(q);
+      }
+    }
+    // Drop the consumed front once it dominates, so the queue's memory follows
+    // the pixels still pending.
+    if (head > (size_t{1} << 16) && 2 * head > queue.size()) {
+      queue.erase(queue.begin(), queue.begin() + static_cast<ptrdiff_t>(head));
+      head = 0;
+    }
+  }
+
+  Image<T> R(static_cast<size_t>(H));
+  for (int y = 0; y < H; ++y) {
+    const T* rp = r.data() + (y + 1) * Wp + 1;
+    R[y].assign(rp, rp + W);
+  }
+  return R;
+}
+
+}  // namespace
+
+V2UC RecMorpho(const V2UC& T, const V2UC& _M) { return Reconstruct(T, _M); }
+V2I RecMorpho(const V2I& T, const V2I& _M) { return Reconstruct(T, _M); }
+V2D RecMorpho(const V2D& T, const V2D& _M) { return Reconstruct(T, _M); }
+
+// A signal is a one-row image: its neighbours inside the image are exactly
+// samples i - 1 and i + 1.
+VD RecMorpho(const VD& T, const VD& _M) {
+  if (T.size() < _M.size()) return T;
+  if (_M.empty()) return {};
+  const V2D mask{VD(T.begin(), T.begin() + static_cast<ptrdiff_t>(_M.size()))};
+  const V2D marker{_M};
+  return Reconstruct(mask, marker)[0];
+}
+
+V2UC RemovePS(const V2UC& I) {
+  const int H = GetH(I), W = GetW(I);
+  if (W == 0 || H == 0 || !Rectangular(I, W)) return I;
+  V2UC R = CreateV2UC(W, H);
+  auto clampTo = [](uint8_t v, uint8_t lo, uint8_t hi) {
+    uint8_t r = v < lo ? lo : v;
+    return v > hi ? hi : r;
+  };
+  // Pixels with a neighbour outside the image: neighbours checked one by one.
+  auto border = [&](int x, int y) {
+    uint8_t lo = 255, hi = 0;
+    for (int yy = std::max(0, y - 1); yy <= std::min(H - 1, y + 1); ++yy)
+      for (int xx = std::max(0, x - 1); xx <= std::min(W - 1, x + 1); ++xx) {
+        if (xx == x && yy == y) continue;
+        lo = std::min(lo, I[yy][xx]);
+        hi = std::max(hi, I[yy][xx]);
+      }
+    R[y][x] = clampTo(I[y][x], lo, hi);
+  };
+  for (int y = 0; y < H; ++y) {
+    if (y == 0 || y == H - 1 || W < 3) {
+      for (int x = 0; x < W; ++x) border(x, y);
+      continue;
+    }
+    border(0, y);
+    const uint8_t* up = I[y - 1].data();
+    const uint8_t* mid = I[y].data();
+    const uint8_t* down = I[y + 1].data();
+    uint8_t* out = R[y].data();
+    for (int x = 1; x < W - 1; ++x) {
+      const uint8_t lo =
+          std::min({up[x - 1], up[x], up[x + 1], mid[x - 1], mid[x + 1], down[x - 1], down[x], down[x + 1]});
+      const uint8_t hi =
+          std::max({up[x - 1], up[x], up[x + 1], mid[x - 1], mid[x + 1], down[x - 1], down[x], down[x + 1]});
+      out[x] = clampTo(mid[x], lo, hi);
+    }
+    border(W - 1, y);
+  }
+  return R;
+}
+
+}  // namespace tavrel
