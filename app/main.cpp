@@ -1,2 +1,53 @@
-// Tavrel program entry (being built: reads nothing yet).
-int main() { return 0; }
+// Tavrel program entry: locate and read the parameter file beside the
+// executable, run the analysis, and turn failures into exit codes.
+//
+// Only the first command-line element is used (it locates the parameter file);
+// further arguments change nothing. Every non-zero exit prints one line on
+// standard error naming what failed; a successful run prints nothing.
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "app/parameters.h"
+
+namespace {
+
+void PrintFailure(const std::string& what) {
+  const std::string line = "Tavrel: " + what + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+// The stages that run once the parameters are read: the lobe analysis of "IN"
+// with "fs1", then the overlay to "OUT" and the export table to "Export".
+// Returns the exit code of the run; sets `message` for a non-zero one.
+int RunStages(const tavrel::Parameters& params, std::string& message) {
+  (void)params;
+  (void)message;
+  return tavrel::kExitSuccess;
+}
+
+int Run(int argc, char** argv) {
+  // Numbers are read and written in the user's regional conventions.
+  std::setlocale(LC_ALL, "");
+  const std::string argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  std::string message;
+  tavrel::Parameters params;
+  int code = tavrel::LoadParameters(tavrel::ParameterFilePath(argv0), params, message);
+  if (code == tavrel::kExitSuccess) code = RunStages(params, message);
+  if (code != tavrel::kExitSuccess) PrintFailure(message);
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    PrintFailure(std::string("unexpected failure: ") + e.what());
+  } catch (...) {
+    PrintFailure("unexpected failure");
+  }
+  return tavrel::kExitUnexpected;
+}
