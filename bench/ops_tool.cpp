@@ -6,8 +6,8 @@
 //
 // Timing: the operation alone (no file I/O), run N times (default 5) in this
 // process; the best and the median wall times are reported.
-// Memory: getrusage's peak resident size after the first run minus the peak
-// after loading the inputs, that is what the operation adds at its high-water
+// Memory: the peak resident size after the first run minus the peak after
+// loading the inputs, that is what the operation adds at its high-water
 // mark (its result included).
 // Output file: a binary PGM for byte images, raw little-endian int32 for label
 // images (H rows of W values) and for per-component vectors (the vectors one
@@ -26,7 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "components/filters.h"
+#include "components/labelling.h"
+#include "components/measures.h"
 #include "containers/containers.h"
+#include "intensity/histograms.h"
 #include "pgm.h"
 
 namespace {
@@ -60,17 +64,70 @@ bool ParseInt(const std::string& text, int& value) {
   return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
+int IntParam(const Inputs& in, int fallback) {
+  int v = fallback;
+  return ParseInt(in.param, v) ? v : fallback;
+}
+
 // The operations, by name.
 const std::map<std::string, Op>& Operations() {
   static const std::map<std::string, Op> ops = {
       {"copy",
        {"copy of the input (baseline of the tool itself)",
         [](const Inputs& in, Output& out) { out.bytes = in.image; }}},
+      {"thr",
+       {"Thr(I, P, 0), P the threshold (default 128)",
+        [](const Inputs& in, Output& out) { out.bytes = tavrel::Thr(in.image, IntParam(in, 128), 0); }}},
+      {"label8",
+       {"LabelCC: label image, count",
+        [](const Inputs& in, Output& out) {
+          int n = 0;
+          out.labels = tavrel::LabelCC(in.image, n);
+          out.count = n;
+        }}},
+      {"label4",
+       {"LabelCC4C: label image, count",
+        [](const Inputs& in, Output& out) {
+          int n = 0;
+          out.labels = tavrel::LabelCC4C(in.image, n);
+          out.count = n;
+        }}},
+      {"borderkill",
+       {"BorderKill", [](const Inputs& in, Output& out) { out.bytes = tavrel::BorderKill(in.image); }}},
+      {"bouchetrou",
+       {"BoucheTrou", [](const Inputs& in, Output& out) { out.bytes = tavrel::BoucheTrou(in.image); }}},
+      {"surface",
+       {"SurfaceCC: the areas",
+        [](const Inputs& in, Output& out) {
+          out.vectors = {tavrel::SurfaceCC(in.image)};
+          out.count = static_cast<long long>(out.vectors[0].size());
+        }}},
+      {"diamferret",
+       {"DiamFerretCC: result, dh, dv, x1, y1",
+        [](const Inputs& in, Output& out) {
+          VI dh, dv, x1, y1;
+          VI d = tavrel::DiamFerretCC(in.image, dh, dv, x1, y1);
+          out.count = static_cast<long long>(d.size());
+          out.vectors = {std::move(d), std::move(dh), std::move(dv), std::move(x1), std::move(y1)};
+        }}},
   };
   return ops;
 }
 
+// Peak resident size of this process image. VmHWM of /proc/self/status
+// belongs to the current address space, so it starts afresh at exec; the
+// maxrss of getrusage is carried over from the parent at fork and would hide
+// the operation's own peak under the caller's (a Python process holding the
+// images), so it serves only where /proc is missing.
 long long PeakRssBytes() {
+  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    long long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1) break;
+    std::fclose(f);
+    if (kb >= 0) return kb * 1024;
+  }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<long long>(usage.ru_maxrss) * 1024;  // Linux reports kilobytes
