@@ -18,30 +18,18 @@ using detail::Leaf;
 using detail::MapRaster;
 using detail::VisitRaster;
 
-// Running extreme of every pixel under the order `better` (std::greater for
-// the maximum, std::less for the minimum), replaced only on a strictly better
-// value. NaN never enters the running value.
-template <class Image, class Better>
-Leaf<Image> Extreme(const Image& I, Better better) {
+// Largest (Top) or smallest pixel; NaN never takes part.
+template <bool Top, class Image>
+Leaf<Image> Extreme(const Image& I) {
   using T = Leaf<Image>;
-  bool have = false, sawNaN = false;
-  T best{};
-  VisitRaster(I, [&](T v) {
-    if constexpr (std::is_floating_point_v<T>) {
-      if (std::isnan(v)) {
-        sawNaN = true;
-        return;
-      }
-    }
-    if (!have || better(v, best)) {
-      best = v;
-      have = true;
-    }
+  const auto r = detail::FindRange(I, [](T v) {
+    if constexpr (std::is_floating_point_v<T>) return !std::isnan(v);
+    return true;
   });
   if constexpr (std::is_floating_point_v<T>) {
-    if (!have && sawNaN) return std::numeric_limits<T>::quiet_NaN();
+    if (!r.any && r.seen) return std::numeric_limits<T>::quiet_NaN();
   }
-  return best;
+  return Top ? r.hi : r.lo;
 }
 
 template <class Image>
@@ -54,7 +42,7 @@ Image ComplementBytes(const Image& I) {
 template <class Image>
 Image ComplementFromMax(const Image& I) {
   using T = Leaf<Image>;
-  const T top = Extreme(I, std::greater<T>());
+  const T top = Extreme<true>(I);
   return MapRaster<T>(I, [top](T v) -> T {
     if constexpr (std::is_integral_v<T>) {
       const int64_t d = static_cast<int64_t>(top) - v;
@@ -87,12 +75,12 @@ VD SlidingExtreme(const VD& a, int w, Better better) {
 
 }  // namespace
 
-int ValMax(const V2UC& I) { return Extreme(I, std::greater<uint8_t>()); }
-int ValMax(const V2I& I) { return Extreme(I, std::greater<int>()); }
-double ValMax(const V2D& I) { return Extreme(I, std::greater<double>()); }
-int ValMin(const V2UC& I) { return Extreme(I, std::less<uint8_t>()); }
-int ValMin(const V2I& I) { return Extreme(I, std::less<int>()); }
-double ValMin(const V2D& I) { return Extreme(I, std::less<double>()); }
+int ValMax(const V2UC& I) { return Extreme<true>(I); }
+int ValMax(const V2I& I) { return Extreme<true>(I); }
+double ValMax(const V2D& I) { return Extreme<true>(I); }
+int ValMin(const V2UC& I) { return Extreme<false>(I); }
+int ValMin(const V2I& I) { return Extreme<false>(I); }
+double ValMin(const V2D& I) { return Extreme<false>(I); }
 
 V2UC Inv(const V2UC& I) { return ComplementBytes(I); }
 V3UC Inv(const V3UC& I) { return ComplementBytes(I); }

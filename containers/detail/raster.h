@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -107,6 +108,35 @@ void VisitRaster(C& c, F&& f) {
   });
 }
 
+// Smallest and largest of the elements inside the extents that `accept`
+// admits; `any` tells whether one was admitted, `seen` whether the extents
+// hold any element at all.
+template <class T>
+struct ValueRange {
+  T lo{}, hi{};
+  bool any = false, seen = false;
+};
+template <class C, class Accept>
+ValueRange<Leaf<C>> FindRange(const C& c, Accept accept) {
+  using T = Leaf<C>;
+  T lo = std::numeric_limits<T>::max(), hi = std::numeric_limits<T>::lowest();
+  bool any = false, seen = false;
+  VisitRows(c, [&](const T* p, std::size_t n) {
+    seen |= n > 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!accept(p[i])) continue;
+      lo = std::min(lo, p[i]);
+      hi = std::max(hi, p[i]);
+      any = true;
+    }
+  });
+  ValueRange<T> r;
+  if (any) r.lo = lo, r.hi = hi;
+  r.any = any;
+  r.seen = seen;
+  return r;
+}
+
 // A new container of the given extents with out[...] = f(in[...]); positions
 // that the input lacks are value-initialised (zero).
 template <class Out, class C, class F>
@@ -130,18 +160,22 @@ Rebind<C, Out> MapRaster(const C& c, F&& f) {
 }
 
 // Two inputs of the same extents (those of a), combined element by element;
-// positions that either input lacks are zero.
+// an element that one input lacks is taken as zero.
 template <class Out, class A, class B, class F>
 Rebind<A, Out> ZipRaster(const A& a, const B& b, const int* ext, F& f) {
   Rebind<A, Out> r(static_cast<std::size_t>(ext[0]));
-  const std::size_t n = std::min({a.size(), b.size(), r.size()});
   if constexpr (kIsVector<typename A::value_type>) {
     static const typename A::value_type kMissingA{};
     static const typename B::value_type kMissingB{};
     for (std::size_t i = 0; i < r.size(); ++i)
-      r[i] = ZipRaster<Out>(i < n ? a[i] : kMissingA, i < n ? b[i] : kMissingB, ext + 1, f);
+      r[i] = ZipRaster<Out>(i < a.size() ? a[i] : kMissingA, i < b.size() ? b[i] : kMissingB, ext + 1, f);
   } else {
+    const std::size_t n = std::min({a.size(), b.size(), r.size()});
     for (std::size_t i = 0; i < n; ++i) r[i] = f(a[i], b[i]);
+    using TA = typename A::value_type;
+    using TB = typename B::value_type;
+    for (std::size_t i = n; i < r.size(); ++i)
+      r[i] = f(i < a.size() ? a[i] : TA{}, i < b.size() ? b[i] : TB{});
   }
   return r;
 }
