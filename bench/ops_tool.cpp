@@ -23,14 +23,18 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/lobe.h"
 #include "components/filters.h"
 #include "components/labelling.h"
 #include "components/measures.h"
 #include "containers/containers.h"
 #include "intensity/histograms.h"
+#include "morphology/erosion.h"
+#include "morphology/reconstruction.h"
 #include "pgm.h"
 
 namespace {
@@ -43,6 +47,7 @@ struct Inputs {
   V2UC image;
   V2UC marker;        // --marker, for the reconstruction
   std::string param;  // --param, the operation's own argument
+  V2UC se;            // the structuring element that --param names, if it names one
 };
 
 // What an operation hands back: exactly one of the image kinds, or vectors.
@@ -69,6 +74,38 @@ int IntParam(const Inputs& in, int fallback) {
   return ParseInt(in.param, v) ? v : fallback;
 }
 
+// The structuring element named by a --param of the form diskR, squareL,
+// segmentL or vsegmentL (SEDisk, SECarre, SESegment, SESegmentVertical); an
+// SE with no rows for any other text.
+V2UC ElementParam(const std::string& p) {
+  for (const auto& [prefix, make] : {std::pair{"disk", &tavrel::SEDisk},
+                                     {"square", &tavrel::SECarre},
+                                     {"segment", &tavrel::SESegment},
+                                     {"vsegment", &tavrel::SESegmentVertical}}) {
+    const std::string name = prefix;
+    int size = 0;
+    if (p.rfind(name, 0) == 0 && ParseInt(p.substr(name.size()), size)) return make(size);
+  }
+  return V2UC();
+}
+
+// An erosion or dilation by the element of --param, made outside the timed call.
+Op ElementOp(const char* help, V2UC (*apply)(const V2UC&, const V2UC&, int, int)) {
+  return {help, [apply](const Inputs& in, Output& out) {
+            if (in.se.empty())
+              throw std::invalid_argument("--param must name an element: disk5, square7, ...");
+            out.bytes = apply(in.image, in.se, -1, -1);
+          }};
+}
+
+Op LabelOp(const char* help, V2I (*label)(const V2UC&, int&)) {
+  return {help, [label](const Inputs& in, Output& out) {
+            int n = 0;
+            out.labels = label(in.image, n);
+            out.count = n;
+          }};
+}
+
 // The operations, by name.
 const std::map<std::string, Op>& Operations() {
   static const std::map<std::string, Op> ops = {
@@ -78,19 +115,28 @@ const std::map<std::string, Op>& Operations() {
       {"thr",
        {"Thr(I, P, 0), P the threshold (default 128)",
         [](const Inputs& in, Output& out) { out.bytes = tavrel::Thr(in.image, IntParam(in, 128), 0); }}},
-      {"label8",
-       {"LabelCC: label image, count",
+      {"erode",
+       ElementOp("Erode(I, SE, -1, -1), P the SE: diskR, squareL, segmentL, vsegmentL", &tavrel::Erode)},
+      {"dilate", ElementOp("Dilate(I, SE, -1, -1), P as for erode", &tavrel::Dilate)},
+      {"rec",
+       {"RecMorpho(I, marker), the marker from --marker",
+        [](const Inputs& in, Output& out) { out.bytes = tavrel::RecMorpho(in.image, in.marker); }}},
+      {"label8", LabelOp("LabelCC: label image, count", &tavrel::LabelCC)},
+      {"label4", LabelOp("LabelCC4C: label image, count", &tavrel::LabelCC4C)},
+      {"lobe",
+       {"AnalyseLobe(I, fs1), P = fs1 (default 0.5): planes red, green, blue stacked, measures",
         [](const Inputs& in, Output& out) {
-          int n = 0;
-          out.labels = tavrel::LabelCC(in.image, n);
-          out.count = n;
-        }}},
-      {"label4",
-       {"LabelCC4C: label image, count",
-        [](const Inputs& in, Output& out) {
-          int n = 0;
-          out.labels = tavrel::LabelCC4C(in.image, n);
-          out.count = n;
+          double fs1 = 0.5;
+          if (!in.param.empty()) fs1 = std::stod(in.param);
+          tavrel::LobeResult r = tavrel::AnalyseLobe(in.image, fs1);
+          out.bytes = std::move(r.red);
+          out.bytes.insert(out.bytes.end(), r.green.begin(), r.green.end());
+          out.bytes.insert(out.bytes.end(), r.blue.begin(), r.blue.end());
+          const tavrel::LobeMeasures& m = r.measures;
+          char text[200];
+          std::snprintf(text, sizeof text, "\"measures\": [%.17g, %.17g, %.17g, %.17g, %.17g]", m.Distance,
+                        m.RadialDeviation, m.TangentialDeviation, m.XPosition, m.YPosition);
+          out.extra = text;
         }}},
       {"borderkill",
        {"BorderKill", [](const Inputs& in, Output& out) { out.bytes = tavrel::BorderKill(in.image); }}},
@@ -178,6 +224,7 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
+  in.se = ElementParam(in.param);
   in.image = tavrel::bench::ReadPGM(input);
   if (in.image.empty()) {
     std::fprintf(stderr, "ops_tool: cannot read %s as an 8-bit binary PGM\n", input.c_str());

@@ -141,7 +141,9 @@ def peer_rec_cc(mask, marker):
 
 
 def peer_rec_scipy(mask, marker):
-    out = ndimage.binary_propagation(marker > 0, structure=EIGHT, mask=mask > 0)
+    # binary_propagation keeps seeds that lie outside the mask; a reconstruction does not.
+    seeds = (marker > 0) & (mask > 0)
+    out = ndimage.binary_propagation(seeds, structure=EIGHT, mask=mask > 0)
     return out.astype(np.uint8) * 255
 
 
