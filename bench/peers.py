@@ -502,20 +502,30 @@ def run_process(build, bench, out, fs1=0.5):
         f.write('<?xml version="1.0" encoding="utf-8"?>\n<Parameters>\n'
                 '  <IN Value="in.bmp"/>\n  <OUT Value="out.bmp"/>\n  <FileName Value="in.bmp"/>\n'
                 f'  <fs1 Value="{fs1}"/>\n  <Export Value="export.txt"/>\n</Parameters>\n')
+    measure = os.path.join(build, "bench", "measure_tool")
     best_wall, peak, status = float("inf"), 0, None
     for _ in range(max(1, bench.rounds)):
-        t0 = time.perf_counter()
-        proc = subprocess.Popen([os.path.join(run_dir, "Tavrel")], cwd=run_dir)
-        _, wait_status, usage = os.wait4(proc.pid, 0)
-        proc.returncode = os.waitstatus_to_exitcode(wait_status)
-        best_wall = min(best_wall, (time.perf_counter() - t0) * 1000.0)
-        peak = max(peak, usage.ru_maxrss * 1024)
-        status = proc.returncode
+        for name in ("out.bmp", "export.txt"):
+            if os.path.exists(os.path.join(run_dir, name)):
+                os.remove(os.path.join(run_dir, name))
+        # Started through the small launcher: a child forked from this Python
+        # process would report this process's size as its own peak.
+        proc = subprocess.run([measure, os.path.join(run_dir, "Tavrel")], cwd=run_dir, capture_output=True, text=True)
+        if proc.returncode != 0:
+            print(f"whole process: measure_tool failed: {proc.stderr.strip()}", file=out)
+            return
+        rep = json.loads(proc.stdout.strip().splitlines()[-1])
+        best_wall = min(best_wall, rep["wall_ms"])
+        peak = max(peak, rep["peak_bytes"])
+        status = rep["exit"]
+    produced = all(os.path.exists(os.path.join(run_dir, f)) for f in ("out.bmp", "export.txt"))
     doubled = 2 * img.size
     per_pixel = peak / doubled
-    print_table(out, ["whole process", "size", "exit", "wall ms", "peak MB", "bytes/pixel of D", "target", "met"],
-                [("Tavrel on an 8-bit BMP", "4096x2048", status, fmt_ms(best_wall), f"{peak / 1e6:.1f}",
-                  f"{per_pixel:.2f}", "<= 16", "met" if per_pixel <= 16 and status == 0 else "MISSED")])
+    print_table(out, ["whole process", "size", "exit", "outputs", "wall ms", "peak MB", "bytes/pixel of D", "target",
+                      "met"],
+                [("Tavrel on an 8-bit BMP", "4096x2048", status, "written" if produced else "MISSING",
+                  fmt_ms(best_wall), f"{peak / 1e6:.1f}", f"{per_pixel:.2f}", "<= 16",
+                  "met" if per_pixel <= 16 and status == 0 and produced else "MISSED")])
 
 
 def main():
