@@ -1,2 +1,132 @@
-// (placeholder: declarations to come)
+// Text files: a line writer (UTF-8 without byte-order mark, CR LF after every
+// line) that either replaces a file whole or appends to it, a line reader that
+// understands CR, LF and CR LF and the Unicode byte-order marks, and the
+// conversions between UTF-8 and the process locale's 8-bit character set.
+//
+// Texts are UTF-8 in std::string everywhere; the writer writes the bytes it is
+// given, the reader always hands out valid UTF-8.
 #pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tavrel {
+
+enum class WriteMode {
+  kReplace,  // create the file, or replace an existing one once the writing is complete
+  kAppend,   // append to the file, creating it when absent
+};
+
+// Writes a text file line by line.
+//
+// kReplace writes into a temporary file beside the target and renames it over
+// the target when `Close` succeeds, so the target is either left as it was or
+// holds the whole new text, never a truncated one; the new file keeps the
+// permissions of the file it replaces. A symbolic link as target is followed
+// (the file it names is replaced, the link stays). kAppend appends directly.
+//
+// Errors are sticky: after a failed write the further writes do nothing and
+// `Close` returns false. Writes are buffered; cost linear in the bytes written.
+class TextWriter {
+ public:
+  TextWriter() = default;
+  // Opens at once; check `IsOpen` or `Failed`.
+  TextWriter(const std::string& path, WriteMode mode);
+  // Closes as `Close` does, except while an exception that was not yet active
+  // when the writer was opened is unwinding the stack: then a replacement is
+  // abandoned (`Discard`), so a half-written text never replaces a file.
+  ~TextWriter();
+  TextWriter(TextWriter&& other) noexcept;
+  TextWriter& operator=(TextWriter&& other) noexcept;
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  // Opens `path` (closing what was open before). False, with `Error` set, when
+  // the file (or, to replace, a temporary file in its folder) cannot be created.
+  bool Open(const std::string& path, WriteMode mode);
+  bool IsOpen() const { return fd_ >= 0; }
+
+  void Write(std::string_view text);
+  // `text` followed by CR LF.
+  void WriteLine(std::string_view text);
+  void WriteLine() { WriteLine({}); }
+
+  // Writes out everything and closes; for kReplace, renames the temporary file
+  // over the target. True when every write reached the file. False too when
+  // nothing was open.
+  bool Close();
+  // Closes without completing: a replacement leaves the target untouched and
+  // removes the temporary file; an append keeps what was already written out.
+  void Discard();
+
+  bool Failed() const { return failed_; }
+  // One line saying what failed, with the path; empty while nothing failed.
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Flush();
+  void Fail(const std::string& what);
+
+  int fd_ = -1;
+  WriteMode mode_ = WriteMode::kReplace;
+  std::string target_;     // the file the text is for
+  std::string temporary_;  // kReplace: the file written until Close
+  std::string buffer_;
+  bool failed_ = false;
+  std::string error_;
+  int uncaught_ = 0;
+};
+
+// The encoding a reader found for its text.
+enum class TextEncoding { kUtf8, kUtf8Bom, kUtf16LE, kUtf16BE, kUtf32LE, kUtf32BE };
+
+// Reads a text file line by line.
+//
+// The bytes are decoded by their byte-order mark: UTF-8, UTF-16 LE/BE or
+// UTF-32 LE/BE (the mark is not part of the text); without a mark they are
+// UTF-8. Malformed sequences become U+FFFD. A line ends at CR, LF or CR LF,
+// none of which belongs to the line; the last line may have no line end, and
+// a text ending with a line end has no empty line after it.
+//
+// The file is read whole when opened and not changed; cost linear in its size.
+class TextReader {
+ public:
+  TextReader() = default;
+
+  // Reads and decodes the file. False, with `Error` set, when it is not a
+  // regular file or cannot be read (a FIFO is never waited on).
+  bool Open(const std::string& path);
+  // A reader over bytes the caller read itself (for example under a lock).
+  static TextReader FromBytes(std::string_view bytes);
+
+  bool IsOpen() const { return open_; }
+  // The next line into `line`; false, with `line` cleared, at the end of the
+  // text (or when nothing is open), so an empty line is told apart from the end.
+  bool ReadLine(std::string& line);
+  // The rest of the text from the current position, line ends included.
+  std::string ReadToEnd();
+
+  TextEncoding Encoding() const { return encoding_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::string text_;  // decoded, UTF-8
+  size_t pos_ = 0;
+  bool open_ = false;
+  TextEncoding encoding_ = TextEncoding::kUtf8;
+  std::string error_;
+};
+
+// Decodes bytes by their byte-order mark as `TextReader` does (the mark is
+// dropped) into valid UTF-8; `encoding`, when given, receives what was found.
+std::string DecodeText(std::string_view bytes, TextEncoding* encoding = nullptr);
+
+// UTF-8 text to the process locale's character set (LC_CTYPE); a character
+// that set cannot represent becomes "?". Under a UTF-8 locale the text is kept
+// (malformed sequences become U+FFFD).
+std::string Utf8ToCodePage(std::string_view utf8);
+// Text in the process locale's character set to UTF-8; a byte that does not
+// decode becomes U+FFFD.
+std::string CodePageToUtf8(std::string_view bytes);
+
+}  // namespace tavrel

@@ -1,0 +1,462 @@
+// Text files: buffered line writer with replace-on-close, whole-file line
+// reader with byte-order-mark decoding, and locale character-set conversion.
+#include "io/text_file.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace tavrel {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kFlushAt = 64 * 1024;
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+std::string Reason() { return std::strerror(errno); }
+
+// ---------------------------------------------------------------------------
+// Unicode
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool IsScalar(uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
+
+// Copies UTF-8, replacing each malformed sequence (a bad lead byte, missing
+// continuation bytes, an overlong form, a surrogate, a value beyond U+10FFFF)
+// by one U+FFFD.
+void AppendValidUtf8(std::string& out, std::string_view in) {
+  const size_t n = in.size();
+  size_t i = 0;
+  while (i < n) {
+    // ASCII runs are copied whole.
+    size_t j = i;
+    while (j < n && static_cast<unsigned char>(in[j]) < 0x80) ++j;
+    out.append(in.data() + i, j - i);
+    i = j;
+    if (i == n) break;
+    const unsigned char c = static_cast<unsigned char>(in[i]);
+    size_t len = 0;
+    uint32_t cp = 0, least = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2, cp = c & 0x1F, least = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3, cp = c & 0x0F, least = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4, cp = c & 0x07, least = 0x10000;
+    }
+    size_t k = 1;
+    if (len > 0) {
+      for (; k < len && i + k < n && (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80; ++k) {
+        cp = (cp << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
+      }
+    }
+    if (len > 0 && k == len && cp >= least && IsScalar(cp)) {
+      out.append(in.data() + i, len);
+    } else {
+      out += kReplacement;
+    }
+    i += k;
+  }
+}
+
+// UTF-16 (`unit` bytes = 2) or UTF-32 (4) in either byte order to UTF-8.
+void AppendFromUtf16Or32(std::string& out, std::string_view in, int unit, bool bigEndian) {
+  const size_t n = in.size() / static_cast<size_t>(unit) * static_cast<size_t>(unit);
+  auto read = [&](size_t i) {
+    uint32_t v = 0;
+    for (int b = 0; b < unit; ++b) {
+      const uint32_t byte =
+          static_cast<unsigned char>(in[i + static_cast<size_t>(bigEndian ? b : unit - 1 - b)]);
+      v = (v << 8) | byte;
+    }
+    return v;
+  };
+  for (size_t i = 0; i < n; i += static_cast<size_t>(unit)) {
+    uint32_t cp = read(i);
+    if (unit == 2 && cp >= 0xD800 && cp <= 0xDBFF && i + 2 < n) {
+      const uint32_t low = read(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      }
+    }
+    if (IsScalar(cp)) {
+      AppendUtf8(out, cp);
+    } else {
+      out += kReplacement;
+    }
+  }
+  if (n != in.size()) out += kReplacement;  // a truncated last unit
+}
+
+// ---------------------------------------------------------------------------
+// Character-set conversion through iconv. On a sequence the target cannot take
+// or the source does not hold, `replacement` is written and the input moves on
+// by one character (`utf8Input`) or one byte.
+std::string Convert(std::string_view in, const char* from, const char* to, std::string_view replacement,
+                    bool utf8Input) {
+  iconv_t cd = iconv_open(to, from);
+  std::string out;
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    // Unknown character set: keep ASCII only.
+    for (unsigned char c : in) {
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+      } else if (!utf8Input || (c & 0xC0) != 0x80) {
+        out += replacement;
+      }
+    }
+    return out;
+  }
+  std::string src(in);
+  char* p = src.data();
+  size_t left = src.size();
+  char chunk[4096];
+  while (left > 0) {
+    char* dst = chunk;
+    size_t room = sizeof chunk;
+    const size_t rc = iconv(cd, &p, &left, &dst, &room);
+    out.append(chunk, static_cast<size_t>(dst - chunk));
+    if (rc != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) continue;
+    // EILSEQ or EINVAL (a truncated sequence at the end): skip one character.
+    out += replacement;
+    size_t skip = 1;
+    if (utf8Input) {
+      while (skip < left && (static_cast<unsigned char>(p[skip]) & 0xC0) == 0x80) ++skip;
+    }
+    p += skip;
+    left -= skip;
+  }
+  char* dst = chunk;
+  size_t room = sizeof chunk;
+  iconv(cd, nullptr, nullptr, &dst, &room);  // the shift sequence back to the initial state
+  out.append(chunk, static_cast<size_t>(dst - chunk));
+  iconv_close(cd);
+  return out;
+}
+
+bool LocaleIsUtf8(const char* codeset) { return codeset != nullptr && std::string_view(codeset) == "UTF-8"; }
+
+// A name for the temporary file of a replacement, unique enough that the
+// O_EXCL retry loop almost never runs twice.
+std::string TemporaryName(const fs::path& target) {
+  static std::atomic<unsigned> counter{0};
+  const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+  const unsigned long long mix = static_cast<unsigned long long>(ticks) * 0x9E3779B97F4A7C15ULL ^
+                                 (static_cast<unsigned long long>(::getpid()) << 20) ^ counter.fetch_add(1);
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, "%016llx", mix);
+  fs::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  std::string name(1, '.');  // hidden, beside the target
+  name += target.filename().string();
+  name += ".tmp-";
+  name += suffix;
+  return (dir / name).string();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TextWriter
+
+TextWriter::TextWriter(const std::string& path, WriteMode mode) { Open(path, mode); }
+
+TextWriter::~TextWriter() {
+  if (fd_ < 0) return;
+  if (std::uncaught_exceptions() > uncaught_) {
+    Discard();
+  } else {
+    Close();
+  }
+}
+
+TextWriter::TextWriter(TextWriter&& other) noexcept { *this = std::move(other); }
+
+TextWriter& TextWriter::operator=(TextWriter&& other) noexcept {
+  if (this == &other) return *this;
+  if (fd_ >= 0) Close();
+  fd_ = std::exchange(other.fd_, -1);
+  mode_ = other.mode_;
+  target_ = std::move(other.target_);
+  temporary_ = std::move(other.temporary_);
+  buffer_ = std::move(other.buffer_);
+  failed_ = other.failed_;
+  error_ = std::move(other.error_);
+  uncaught_ = other.uncaught_;
+  return *this;
+}
+
+void TextWriter::Fail(const std::string& what) {
+  if (!failed_) error_ = what;
+  failed_ = true;
+}
+
+bool TextWriter::Open(const std::string& path, WriteMode mode) {
+  if (fd_ >= 0) Close();
+  mode_ = mode;
+  target_ = path;
+  temporary_.clear();
+  buffer_.clear();
+  failed_ = false;
+  error_.clear();
+  uncaught_ = std::uncaught_exceptions();
+  if (path.empty()) {
+    Fail("cannot open a file with an empty path");
+    return false;
+  }
+
+  if (mode == WriteMode::kAppend) {
+    // O_NONBLOCK so that a FIFO without reader fails instead of blocking; it is
+    // refused below anyway, and has no effect on regular files.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd_ < 0) {
+      Fail("cannot open " + path + " to append: " + Reason());
+      return false;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd_);
+      fd_ = -1;
+      Fail("cannot append to " + path + ": not a regular file");
+      return false;
+    }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    return true;
+  }
+
+  // A link is followed so that the file it names is replaced, not the link.
+  std::error_code ec;
+  if (fs::is_symlink(path, ec)) {
+    const fs::path resolved = fs::canonical(path, ec);
+    if (!ec) target_ = resolved.string();
+  }
+  struct stat st {};
+  const bool exists = ::stat(target_.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    Fail("cannot replace " + path + ": not a regular file");
+    return false;
+  }
+  if (exists && ::access(target_.c_str(), W_OK) != 0) {
+    Fail("cannot replace " + path + ": " + Reason());
+    return false;
+  }
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    temporary_ = TemporaryName(target_);
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
+  if (fd_ < 0) {
+    Fail("cannot create " + path + ": " + Reason());
+    temporary_.clear();
+    return false;
+  }
+  if (exists) ::fchmod(fd_, st.st_mode & 07777);
+  return true;
+}
+
+void TextWriter::Write(std::string_view text) {
+  if (fd_ < 0 || failed_) return;
+  buffer_.append(text);
+  if (buffer_.size() >= kFlushAt) Flush();
+}
+
+void TextWriter::WriteLine(std::string_view text) {
+  if (fd_ < 0 || failed_) return;
+  buffer_.append(text);
+  buffer_.append("\r\n");
+  if (buffer_.size() >= kFlushAt) Flush();
+}
+
+bool TextWriter::Flush() {
+  size_t done = 0;
+  while (!failed_ && done < buffer_.size()) {
+    const ssize_t w = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      Fail("cannot write " + target_ + ": " + Reason());
+    } else {
+      done += static_cast<size_t>(w);
+    }
+  }
+  buffer_.clear();
+  return !failed_;
+}
+
+bool TextWriter::Close() {
+  if (fd_ < 0) return false;
+  Flush();
+  if (::close(fd_) != 0) Fail("cannot write " + target_ + ": " + Reason());
+  fd_ = -1;
+  if (mode_ == WriteMode::kReplace) {
+    if (!failed_ && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+      Fail("cannot replace " + target_ + ": " + Reason());
+    }
+    if (failed_) ::unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+  return !failed_;
+}
+
+void TextWriter::Discard() {
+  if (fd_ < 0) return;
+  if (mode_ == WriteMode::kAppend) Flush();
+  buffer_.clear();
+  ::close(fd_);
+  fd_ = -1;
+  if (mode_ == WriteMode::kReplace) {
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TextReader
+
+std::string DecodeText(std::string_view bytes, TextEncoding* encoding) {
+  auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+  using namespace std::string_view_literals;
+  TextEncoding found = TextEncoding::kUtf8;
+  std::string out;
+  out.reserve(bytes.size());
+  if (starts("\xEF\xBB\xBF"sv)) {
+    found = TextEncoding::kUtf8Bom;
+    AppendValidUtf8(out, bytes.substr(3));
+  } else if (starts("\xFF\xFE\x00\x00"sv)) {  // before UTF-16 LE, whose mark it begins with
+    found = TextEncoding::kUtf32LE;
+    AppendFromUtf16Or32(out, bytes.substr(4), 4, false);
+  } else if (starts("\x00\x00\xFE\xFF"sv)) {
+    found = TextEncoding::kUtf32BE;
+    AppendFromUtf16Or32(out, bytes.substr(4), 4, true);
+  } else if (starts("\xFF\xFE"sv)) {
+    found = TextEncoding::kUtf16LE;
+    AppendFromUtf16Or32(out, bytes.substr(2), 2, false);
+  } else if (starts("\xFE\xFF"sv)) {
+    found = TextEncoding::kUtf16BE;
+    AppendFromUtf16Or32(out, bytes.substr(2), 2, true);
+  } else {
+    AppendValidUtf8(out, bytes);
+  }
+  if (encoding != nullptr) *encoding = found;
+  return out;
+}
+
+bool TextReader::Open(const std::string& path) {
+  *this = TextReader();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error_ = "cannot open " + path + ": " + Reason();
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error_ = "cannot read " + path + ": not a regular file";
+    ::close(fd);
+    return false;
+  }
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(st.st_size));
+  char chunk[64 * 1024];
+  for (;;) {
+    const ssize_t r = ::read(fd, chunk, sizeof chunk);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      error_ = "cannot read " + path + ": " + Reason();
+      ::close(fd);
+      return false;
+    }
+    if (r == 0) break;
+    bytes.append(chunk, static_cast<size_t>(r));
+  }
+  ::close(fd);
+  text_ = DecodeText(bytes, &encoding_);
+  open_ = true;
+  return true;
+}
+
+TextReader TextReader::FromBytes(std::string_view bytes) {
+  TextReader reader;
+  reader.text_ = DecodeText(bytes, &reader.encoding_);
+  reader.open_ = true;
+  return reader;
+}
+
+bool TextReader::ReadLine(std::string& line) {
+  line.clear();
+  if (!open_ || pos_ >= text_.size()) return false;
+  const size_t end = text_.find_first_of("\r\n", pos_);
+  if (end == std::string::npos) {
+    line.assign(text_, pos_, std::string::npos);
+    pos_ = text_.size();
+    return true;
+  }
+  line.assign(text_, pos_, end - pos_);
+  pos_ = end + 1;
+  if (text_[end] == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+  return true;
+}
+
+std::string TextReader::ReadToEnd() {
+  if (!open_ || pos_ >= text_.size()) return {};
+  std::string rest = text_.substr(pos_);
+  pos_ = text_.size();
+  return rest;
+}
+
+// ---------------------------------------------------------------------------
+// Character sets
+
+std::string Utf8ToCodePage(std::string_view utf8) {
+  const char* codeset = nl_langinfo(CODESET);
+  if (LocaleIsUtf8(codeset)) {
+    std::string out;
+    AppendValidUtf8(out, utf8);
+    return out;
+  }
+  return Convert(utf8, "UTF-8", codeset, "?", true);
+}
+
+std::string CodePageToUtf8(std::string_view bytes) {
+  const char* codeset = nl_langinfo(CODESET);
+  if (LocaleIsUtf8(codeset)) {
+    std::string out;
+    AppendValidUtf8(out, bytes);
+    return out;
+  }
+  return Convert(bytes, codeset, "UTF-8", kReplacement, false);
+}
+
+}  // namespace tavrel

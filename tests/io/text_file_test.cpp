@@ -1,0 +1,295 @@
+// Text writer (exact bytes, replace-on-close, append, failures that leave the
+// target intact), text reader (line ends, byte-order marks, malformed input)
+// and the locale character-set conversions.
+#include "io/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tavrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TextFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tavrel_text_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  static std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static void Put(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  // Names in the folder, to see that no temporary file is left behind.
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(TextFiles, WritesUtf8WithoutMarkAndCrLfAfterEveryLine) {
+  const std::string path = Path("out.txt");
+  TextWriter w(path, WriteMode::kReplace);
+  ASSERT_TRUE(w.IsOpen()) << w.Error();
+  w.WriteLine("File : \xC3\xA9t\xC3\xA9");
+  w.Write("1 ");
+  w.Write("2");
+  w.WriteLine();
+  w.WriteLine("");
+  ASSERT_TRUE(w.Close()) << w.Error();
+  EXPECT_EQ(Slurp(path), "File : \xC3\xA9t\xC3\xA9\r\n1 2\r\n\r\n");
+  EXPECT_FALSE(w.Close());  // nothing open any more
+}
+
+TEST_F(TextFiles, ReplaceTakesEffectOnlyOnCloseAndLeavesNoTemporary) {
+  const std::string path = Path("out.txt");
+  Put(path, "old\r\n");
+  ::chmod(path.c_str(), 0640);
+  {
+    TextWriter w(path, WriteMode::kReplace);
+    w.WriteLine("new");
+    EXPECT_EQ(Slurp(path), "old\r\n");  // still the old text while writing
+    ASSERT_TRUE(w.Close());
+  }
+  EXPECT_EQ(Slurp(path), "new\r\n");
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0640));
+  EXPECT_EQ(Listing(), std::vector<std::string>{"out.txt"});
+
+  // Discarded, or abandoned by an exception: the old text stays.
+  {
+    TextWriter w(path, WriteMode::kReplace);
+    w.WriteLine("half");
+    w.Discard();
+  }
+  try {
+    TextWriter w(path, WriteMode::kReplace);
+    w.WriteLine("half");
+    throw std::runtime_error("stage failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(Slurp(path), "new\r\n");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"out.txt"});
+
+  // Going out of scope normally completes the replacement.
+  { TextWriter(path, WriteMode::kReplace).WriteLine("scoped"); }
+  EXPECT_EQ(Slurp(path), "scoped\r\n");
+}
+
+TEST_F(TextFiles, AppendCreatesThenAppends) {
+  const std::string path = Path("log.txt");
+  for (const char* line : {"one", "two"}) {
+    TextWriter w(path, WriteMode::kAppend);
+    w.WriteLine(line);
+    ASSERT_TRUE(w.Close()) << w.Error();
+  }
+  EXPECT_EQ(Slurp(path), "one\r\ntwo\r\n");
+}
+
+TEST_F(TextFiles, ReplaceFollowsSymbolicLinks) {
+  const std::string real = Path("real.txt");
+  const std::string link = Path("link.txt");
+  Put(real, "old");
+  fs::create_symlink(real, link);
+  TextWriter w(link, WriteMode::kReplace);
+  w.WriteLine("through the link");
+  ASSERT_TRUE(w.Close()) << w.Error();
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Slurp(real), "through the link\r\n");
+}
+
+TEST_F(TextFiles, OpenFailuresAreReported) {
+  fs::create_directory(Path("sub"));
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {Path("missing/out.txt"), Path("sub"), fifo, std::string()}) {
+    for (WriteMode mode : {WriteMode::kReplace, WriteMode::kAppend}) {
+      TextWriter w;
+      EXPECT_FALSE(w.Open(path, mode)) << path;
+      EXPECT_TRUE(w.Failed());
+      EXPECT_NE(w.Error().find(path), std::string::npos) << w.Error();
+      w.WriteLine("ignored");
+      EXPECT_FALSE(w.Close());
+    }
+  }
+  EXPECT_FALSE(fs::exists(Path("missing")));
+}
+
+// A write that fails half-way (here the file size limit) must not leave a
+// truncated file where the complete one was.
+TEST_F(TextFiles, FailedWriteLeavesTheTargetIntact) {
+  const std::string path = Path("out.txt");
+  Put(path, "complete\r\n");
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  TextWriter w(path, WriteMode::kReplace);
+  for (int i = 0; i < 20000; ++i) w.WriteLine("a line of the new text");
+  const bool closed = w.Close();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, SIG_DFL);
+  EXPECT_FALSE(closed);
+  EXPECT_NE(w.Error().find("cannot write"), std::string::npos) << w.Error();
+  EXPECT_EQ(Slurp(path), "complete\r\n");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"out.txt"});
+}
+
+std::vector<std::string> Lines(const std::string& bytes) {
+  TextReader r = TextReader::FromBytes(bytes);
+  std::vector<std::string> lines;
+  std::string line;
+  while (r.ReadLine(line)) lines.push_back(line);
+  EXPECT_EQ(line, "");
+  EXPECT_FALSE(r.ReadLine(line));  // stays at the end
+  return lines;
+}
+
+using L = std::vector<std::string>;
+
+TEST(TextReading, LineEndsAndEndOfFile) {
+  EXPECT_EQ(Lines(""), L{});
+  EXPECT_EQ(Lines("a"), L{"a"});
+  EXPECT_EQ(Lines("a\n"), L{"a"});
+  EXPECT_EQ(Lines("a\r\nb"), (L{"a", "b"}));
+  EXPECT_EQ(Lines("\r\n"), L{""});
+  EXPECT_EQ(Lines("\n\n"), (L{"", ""}));
+  EXPECT_EQ(Lines("a\r\rb\n\nc\r\n"), (L{"a", "", "b", "", "c"}));
+  EXPECT_EQ(Lines("a\n\r"), (L{"a", ""}));  // LF then a lone CR: two line ends
+  EXPECT_EQ(Lines("x\ty \r\n"), L{"x\ty "});
+}
+
+TEST(TextReading, ByteOrderMarksNameTheEncoding) {
+  // "é😀" CR LF "x" in each encoding, bytes written out by hand.
+  struct Case {
+    std::string bytes;
+    TextEncoding encoding;
+  };
+  const std::string expected = "\xC3\xA9\xF0\x9F\x98\x80";
+  const Case cases[] = {
+      {"\xC3\xA9\xF0\x9F\x98\x80\r\nx", TextEncoding::kUtf8},
+      {"\xEF\xBB\xBF\xC3\xA9\xF0\x9F\x98\x80\r\nx", TextEncoding::kUtf8Bom},
+      {std::string("\xFF\xFE\xE9\x00\x3D\xD8\x00\xDE\x0D\x00\x0A\x00x\x00", 14), TextEncoding::kUtf16LE},
+      {std::string("\xFE\xFF\x00\xE9\xD8\x3D\xDE\x00\x00\x0D\x00\x0A\x00x", 14), TextEncoding::kUtf16BE},
+      {std::string(
+           "\xFF\xFE\x00\x00\xE9\x00\x00\x00\x00\xF6\x01\x00\x0D\x00\x00\x00\x0A\x00\x00\x00x\x00\x00\x00",
+           24),
+       TextEncoding::kUtf32LE},
+      {std::string(
+           "\x00\x00\xFE\xFF\x00\x00\x00\xE9\x00\x01\xF6\x00\x00\x00\x00\x0D\x00\x00\x00\x0A\x00\x00\x00x",
+           24),
+       TextEncoding::kUtf32BE},
+  };
+  for (const Case& c : cases) {
+    TextEncoding found{};
+    EXPECT_EQ(DecodeText(c.bytes, &found), expected + "\r\nx");
+    EXPECT_EQ(found, c.encoding);
+    EXPECT_EQ(Lines(c.bytes), (L{expected, "x"}));
+  }
+}
+
+TEST(TextReading, MalformedInputBecomesReplacementCharacters) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  EXPECT_EQ(DecodeText("a\xFF"
+                       "b"),
+            "a" + fffd + "b");
+  EXPECT_EQ(DecodeText("\xC3"), fffd);                 // truncated sequence
+  EXPECT_EQ(DecodeText("\xC0\xAF"), fffd + fffd);      // overlong: bad lead byte, stray continuation
+  EXPECT_EQ(DecodeText("\xED\xA0\x80z"), fffd + "z");  // UTF-8 encoded surrogate
+  EXPECT_EQ(DecodeText("\xF4\x90\x80\x80"), fffd);     // beyond U+10FFFF
+  EXPECT_EQ(DecodeText(std::string("\xFF\xFE\x00\xD8"
+                                   "a\x00",
+                                   6)),
+            fffd + "a");  // lone surrogate
+  EXPECT_EQ(DecodeText(std::string("\xFE\xFF\x00"
+                                   "a\x00",
+                                   5)),
+            "a" + fffd);                                                            // odd byte left
+  EXPECT_EQ(DecodeText(std::string("\x00\x00\xFE\xFF\x00\x11\x00\x00", 8)), fffd);  // beyond U+10FFFF
+}
+
+TEST_F(TextFiles, ReaderOpensRegularFilesOnly) {
+  const std::string path = Path("in.txt");
+  Put(path,
+      "\xEF\xBB\xBF"
+      "first\r\nsecond");
+  TextReader r;
+  ASSERT_TRUE(r.Open(path)) << r.Error();
+  EXPECT_EQ(r.Encoding(), TextEncoding::kUtf8Bom);
+  std::string line;
+  ASSERT_TRUE(r.ReadLine(line));
+  EXPECT_EQ(line, "first");
+  EXPECT_EQ(r.ReadToEnd(), "second");
+  EXPECT_FALSE(r.ReadLine(line));
+
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& bad : {Path("missing.txt"), dir_.string(), fifo}) {
+    TextReader failed;
+    EXPECT_FALSE(failed.Open(bad)) << bad;
+    EXPECT_FALSE(failed.IsOpen());
+    EXPECT_NE(failed.Error().find(bad), std::string::npos);
+    EXPECT_FALSE(failed.ReadLine(line));
+  }
+}
+
+TEST(TextRoundTrip, WrittenLinesReadBack) {
+  const std::string path =
+      (fs::temp_directory_path() / ("tavrel_text_rt_" + std::to_string(::getpid()))).string();
+  const L lines = {"Pole Distance", "", "1 7,00 \xE2\x82\xAC", std::string(100000, 'z'), "end"};
+  TextWriter w(path, WriteMode::kReplace);
+  for (const std::string& l : lines) w.WriteLine(l);
+  ASSERT_TRUE(w.Close());
+  TextReader r;
+  ASSERT_TRUE(r.Open(path));
+  L back;
+  std::string line;
+  while (r.ReadLine(line)) back.push_back(line);
+  EXPECT_EQ(back, lines);
+  fs::remove(path);
+}
+
+class CodePage : public ::testing::Test {
+ protected:
+  void TearDown() override { std::setlocale(LC_ALL, "C"); }
+};
+
+TEST_F(CodePage, UnrepresentableCharactersDoNotSurvive) {
+  if (std::setlocale(LC_ALL, "fr_FR.ISO-8859-1") == nullptr) GTEST_SKIP() << "fr_FR.ISO-8859-1 not installed";
+  EXPECT_EQ(Utf8ToCodePage("\xC3\xA9t\xC3\xA9 \xE2\x82\xAC!"), "\xE9t\xE9 ?!");
+  EXPECT_EQ(CodePageToUtf8("\xE9t\xE9"), "\xC3\xA9t\xC3\xA9");
+  ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+  EXPECT_EQ(Utf8ToCodePage("a\xC3\xA9"), "a?");
+  EXPECT_EQ(CodePageToUtf8("a\xE9"), "a\xEF\xBF\xBD");
+  if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr) GTEST_SKIP() << "fr_FR.UTF-8 not installed";
+  EXPECT_EQ(Utf8ToCodePage("\xC3\xA9\xE2\x82\xAC"), "\xC3\xA9\xE2\x82\xAC");
+}
+
+}  // namespace
+}  // namespace tavrel
