@@ -44,26 +44,16 @@ V2UC Doubled(const V2UC& I, int W) {
   return D;
 }
 
-bool AnyNonZero(const V2UC& L) {
-  return std::any_of(L.begin(), L.end(), [](const VUC& row) {
-    return std::any_of(row.begin(), row.end(), [](uint8_t v) { return v != 0; });
-  });
-}
-
-// Doubles the value of every plane below 128 at the pixels of the lobe L that
-// its erosion by the cross E removed, in the left copy (x < W) only.
-void MarkContour(const V2UC& L, const V2UC& E, int W, LobeResult& r) {
-  V2UC* planes[3] = {&r.red, &r.green, &r.blue};
+// Doubles the value of the plane below 128 at the pixels of the lobe L that
+// its erosion by the cross E removed, in the left copy (x < W) only. L and E
+// hold 0 or 255 and E <= L, so a contour pixel is one where L > E.
+void MarkContour(const V2UC& L, const V2UC& E, int W, V2UC& plane) {
   for (size_t y = 0; y < L.size(); ++y) {
     const uint8_t* l = L[y].data();
     const uint8_t* e = E[y].data();
-    for (int x = 0; x < W; ++x) {
-      if (l[x] == 0 || e[x] != 0) continue;
-      for (V2UC* p : planes) {
-        uint8_t& v = (*p)[y][x];
-        if (v < 128) v = static_cast<uint8_t>(2 * v);
-      }
-    }
+    uint8_t* p = plane[y].data();
+    for (int x = 0; x < W; ++x)
+      if (l[x] > e[x] && p[x] < 128) p[x] = static_cast<uint8_t>(2 * p[x]);
   }
 }
 
@@ -87,26 +77,33 @@ LobeResult AnalyseLobe(const V2UC& I, double fs1) {
   if (!IsRectangular(I)) return r;
   const int W = GetW(I), H = GetH(I);
 
-  // Overlay planes: the input dimmed to half, and the first maximum of the
-  // raster scan (strictly greater replaces, so the first of equal maxima wins).
+  // Overlay planes: the input dimmed to half. The three planes are equal
+  // until the marker and the box are drawn, so the red one is built and
+  // marked alone and copied into green and blue at the end, once the
+  // scratch images are freed (which keeps the peak memory down).
+  //
+  // First maximum of the raster scan (strictly greater replaces, so the
+  // first of equal maxima wins): a row is searched for its first maximum only
+  // when its largest value beats the current one.
   r.red.resize(H);
   int m = 0, x0 = 0, y0 = 0;
   for (int y = 0; y < H; ++y) {
     const uint8_t* in = I[y].data();
-    VUC& row = r.red[y];
-    row.resize(W);
-    for (int x = 0; x < W; ++x) {
-      row[x] = static_cast<uint8_t>(in[x] >> 1);
-      if (in[x] > m) {
-        m = in[x];
-        x0 = x;
-        y0 = y;
-      }
+    r.red[y].resize(W);
+    uint8_t* half = r.red[y].data();
+    uint8_t rowMax = 0;
+    for (int x = 0; x < W; ++x) rowMax = std::max(rowMax, in[x]);
+    for (int x = 0; x < W; ++x) half[x] = static_cast<uint8_t>(in[x] >> 1);
+    if (rowMax > m) {
+      m = rowMax;
+      x0 = static_cast<int>(std::find(in, in + W, rowMax) - in);
+      y0 = y;
     }
   }
-  r.green = r.red;
-  r.blue = r.red;
-  if (m == 0) return r;  // no bright pixel: the sentinels of LobeMeasures' defaults
+  if (m == 0) {  // no bright pixel: the sentinels of LobeMeasures' defaults
+    r.green = r.blue = r.red;
+    return r;
+  }
 
   LobeMeasures& out = r.measures;
   out.Distance = y0;
@@ -125,31 +122,33 @@ LobeResult AnalyseLobe(const V2UC& I, double fs1) {
 
   // The lobe: the component of the cleared mask holding the maximum, or, when
   // that one touched the border (a lobe crossing the left edge), the
-  // component holding its copy in the right half.
+  // component holding its copy in the right half. The reconstruction of a
+  // one-pixel marker is empty exactly when the marker lies outside the mask,
+  // so a seed off the cleared mask is skipped without reconstructing.
   V2UC L;
-  {
+  for (const int xs : {x0, x0 + W}) {
+    if (cleared[y0][xs] == 0) continue;
     V2UC seed = CreateV2UC(2 * W, H);
-    seed[y0][x0] = 255;
+    seed[y0][xs] = 255;
     L = RecMorpho(cleared, seed);
-    if (!AnyNonZero(L)) {
-      seed[y0][x0] = 0;
-      seed[y0][x0 + W] = 255;
-      L = RecMorpho(cleared, seed);
-    }
+    break;
   }
   cleared = V2UC();
 
-  // Contour: the lobe pixels that the erosion by the five-pixel cross removes.
-  MarkContour(L, Erode(L, SEDisk(1), -1, -1), W, r);
-
   VI dh, dv, x1, y1;
-  DiamFerretCC(L, dh, dv, x1, y1);
+  if (!L.empty()) {
+    // Contour: the lobe pixels that the erosion by the five-pixel cross removes.
+    MarkContour(L, Erode(L, SEDisk(1), -1, -1), W, r.red);
+    DiamFerretCC(L, dh, dv, x1, y1);
+  }
+  L = V2UC();
   const bool found = !dh.empty();
   out.RadialDeviation = found ? dh[0] : -1;
   out.TangentialDeviation = found ? dv[0] : -1;
   out.XPosition = found ? x1[0] : -1;
   out.YPosition = found ? y1[0] : -1;
 
+  r.green = r.blue = r.red;
   r.red[y0][x0] = 255;
   if (found) DrawBox(x1[0], x1[0] + dh[0], y1[0], y1[0] + dv[0], W, H, r.green);
   return r;

@@ -1,2 +1,42 @@
-// (placeholder: declarations to come)
+// The output stage of the program: the overlay picture and the export table
+// of the lobe's measurements (see app/lobe.h for what they hold).
 #pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/lobe.h"
+#include "io/numbers.h"
+
+namespace tavrel {
+
+// Writes the overlay as an uncompressed 24-bit BMP at fnOUT: each pixel's red,
+// green and blue components are the lobe's red, green and blue planes (in the
+// byte-position terms of V2UCToBmp: TR = blue, TG = green, TB = red).
+// Returns false, writing nothing, when fnOUT is empty, the planes are empty or
+// the encoder fails (missing folder, no write access); an existing file at
+// fnOUT is replaced.
+// Cost: one pass over the planes and one file write.
+bool WriteOverlay(const LobeResult& lobe, const std::string& fnOUT);
+
+// The three lines of the export table, without line ends:
+//   "File : " + FileName (unchanged, UTF-8),
+//   "Pole Distance RadialDeviation TangentialDeviation XPosition YPosition",
+//   "1 <Distance> <RadialDeviation> <TangentialDeviation> <XPosition> <YPosition>",
+// with Distance in the two-decimal form (FormatFixed2) and the four others in
+// the general form (FormatGeneral), under `conventions`: "1 7.00 1 1 5 7" in
+// English, "1 7,00 1 1 5 7" in French.
+std::vector<std::string> ExportLines(const std::string& FileName, const LobeMeasures& m,
+                                     const NumberConventions& conventions);
+
+// Writes the export table at fnExport: the lines of ExportLines under the
+// current conventions of the process locale, UTF-8 without byte-order mark,
+// CR LF after every line. The file is replaced only once it is complete: on
+// failure an existing file at fnExport is left as it was.
+// Returns false when the file cannot be created or written (empty path,
+// missing folder, no write access, a folder at that path), with a one-line
+// reason naming the path in *error when error is given.
+bool WriteExport(const std::string& fnExport, const std::string& FileName, const LobeMeasures& m,
+                 std::string* error = nullptr);
+
+}  // namespace tavrel
