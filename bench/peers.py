@@ -47,6 +47,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 EIGHT = np.ones((3, 3), dtype=bool)
+LABEL_BYTES_PER_PIXEL = 10  # peak memory that labelling may add, result included
 
 
 # ---------------------------------------------------------------- files
@@ -432,8 +433,13 @@ def run_cases(bench, cases, out):
                 [(r[0], r[1], fmt_ms(r[2]), r[3], fmt_ms(r[4]), "-" if r[5] is None else f"{r[5]:.2f}",
                   "-" if r[6] is None else f"<= {r[6]}", r[7], r[8]) for r in rows])
     print("", file=out)
-    print_table(out, ["operation", "size", "peak extra MB", "bytes/pixel"],
-                [(m[0], m[1], f"{m[2] / 1e6:.1f}", f"{m[3]:.2f}") for m in memory])
+    def limit(name, per_pixel):
+        if not name.startswith("LabelCC"):
+            return "", ""
+        return f"<= {LABEL_BYTES_PER_PIXEL}", "met" if per_pixel <= LABEL_BYTES_PER_PIXEL else "MISSED"
+
+    print_table(out, ["operation", "size", "peak extra MB", "bytes/pixel", "limit", "met"],
+                [(m[0], m[1], f"{m[2] / 1e6:.1f}", f"{m[3]:.2f}", *limit(m[0], m[3])) for m in memory])
     return rows
 
 
@@ -472,7 +478,7 @@ def run_lobe(bench, out, fs1=0.5):
             if rep is None:
                 t, _ = bench.best_of(lambda: lobe_scipy(img, fs1), bench.repeat)
                 rows.append((f"lobe stage, {kind}", f"{size[0]}x{size[1]}", "-", "scipy pipeline", fmt_ms(t), "-",
-                             f"<= {target}", "n/a", "ours n/a" + (f" ({error[0]})" if error else "")))
+                             f"<= {target}", "n/a", "ours n/a" + (f" ({error[0]})" if error else ""), "-", "-"))
                 continue
             planes = read_pgm(out_path).reshape(3, size[1], size[0])
             same_planes = all(np.array_equal(planes[i], result[i]) for i in range(3))
@@ -481,9 +487,11 @@ def run_lobe(bench, out, fs1=0.5):
             rows.append((f"lobe stage, {kind}", f"{size[0]}x{size[1]}", fmt_ms(ours_best), "scipy pipeline",
                          fmt_ms(peer_best), f"{ratio:.2f}", f"<= {target}", "met" if ratio <= target else "MISSED",
                          "yes" if same_planes and same_row else
-                         f"NO (planes {'ok' if same_planes else 'differ'}, row {'ok' if same_row else 'differs'})"))
+                         f"NO (planes {'ok' if same_planes else 'differ'}, row {'ok' if same_row else 'differs'})",
+                         f"{rep['peak_extra_bytes'] / 1e6:.1f}", f"{rep['peak_extra_bytes'] / (2 * img.size):.2f}"))
             progress(f"lobe stage {kind} {size}: ours {fmt_ms(ours_best)} ms")
-    print_table(out, ["operation", "size", "ours ms", "peer", "peer ms", "ratio", "target", "met", "equal"], rows)
+    print_table(out, ["operation", "size", "ours ms", "peer", "peer ms", "ratio", "target", "met", "equal",
+                      "ours peak extra MB", "bytes/pixel of D"], rows)
 
 
 def run_process(build, bench, out, fs1=0.5):
