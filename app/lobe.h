@@ -74,6 +74,9 @@ struct LobeResult {
 // erosion, labelling); scratch of a few bytes per pixel of D.
 LobeResult AnalyseLobe(const V2UC& I, double fs1);
 
+// Exit code of the program when its input image cannot be used.
+constexpr int kExitInputImage = -3;
+
 // Why the input image of the program could or could not be read.
 enum class LobeInput {
   kRead,         // decoded into an image of at least 1 x 1

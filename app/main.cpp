@@ -9,6 +9,8 @@
 #include <exception>
 #include <string>
 
+#include "app/lobe.h"
+#include "app/output.h"
 #include "app/parameters.h"
 
 namespace {
@@ -22,8 +24,20 @@ void PrintFailure(const std::string& what) {
 // with "fs1", then the overlay to "OUT" and the export table to "Export".
 // Returns the exit code of the run; sets `message` for a non-zero one.
 int RunStages(const tavrel::Parameters& params, std::string& message) {
-  (void)params;
-  (void)message;
+  tavrel::V2UC image;
+  const tavrel::LobeInput read = tavrel::ReadLobeImage(params.IN, image);
+  if (read != tavrel::LobeInput::kRead) {
+    message = std::string(tavrel::LobeInputMessage(read)) + ": \"" + params.IN + "\"";
+    return tavrel::kExitInputImage;
+  }
+  tavrel::LobeResult lobe = tavrel::AnalyseLobe(image, params.fs1);
+  image = tavrel::V2UC();
+  // An overlay that cannot be written (no OUT, missing folder) is not an
+  // error of the run: the export table is still written.
+  tavrel::WriteOverlay(lobe, params.OUT);
+  if (!tavrel::WriteExport(params.Export, params.FileName, lobe.measures, &message)) {
+    return tavrel::kExitExport;
+  }
   return tavrel::kExitSuccess;
 }
 

@@ -10,6 +10,9 @@
 
 namespace tavrel {
 
+// Exit code of the program when the export table cannot be written.
+constexpr int kExitExport = -4;
+
 // Writes the overlay as an uncompressed 24-bit BMP at fnOUT: each pixel's red,
 // green and blue components are the lobe's red, green and blue planes (in the
 // byte-position terms of V2UCToBmp: TR = blue, TG = green, TB = red).
