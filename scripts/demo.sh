@@ -1,11 +1,54 @@
 #!/usr/bin/env bash
-# Runs the built program on the example of examples/ in build/demo/.
+# Runs the built program on the example of examples/ in <build>/demo/: copies
+# the executable, its parameter file and the polar image there, runs it,
+# prints the export table and the path of the overlay, and converts the
+# overlay to <build>/demo/overlay.png (twice the size, for viewing).
+#
+# Usage: scripts/demo.sh [build folder] [--update-docs]
+#   --update-docs  also copies the PNG to docs/demo-overlay.png (the README's picture)
 set -euo pipefail
-build=${1:-build}
+build=build
+update_docs=0
+for arg in "$@"; do
+  case "$arg" in
+    --update-docs) update_docs=1 ;;
+    *) build=$arg ;;
+  esac
+done
 root=$(cd "$(dirname "$0")/.." && pwd)
-demo="$root/$build/demo"
+case "$build" in
+  /*) bin_dir=$build ;;
+  *) bin_dir=$root/$build ;;
+esac
+demo="$bin_dir/demo"
 mkdir -p "$demo"
-cp "$root/$build/bin/Tavrel" "$demo/Tavrel"
-echo "demo: the analysis stage is not built yet; the program only reads its parameters."
-cd "$demo" && ./Tavrel
-echo "demo: exit code $?"
+cp "$bin_dir/bin/Tavrel" "$demo/Tavrel"
+cp "$root/examples/TavrelPAR.xml" "$root/examples/polar.bmp" "$demo/"
+rm -f "$demo/overlay.bmp" "$demo/overlay.png" "$demo/export.txt"
+
+status=0
+(cd "$demo" && ./Tavrel) || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "demo: Tavrel ended with exit code $status" >&2
+  exit 1
+fi
+
+echo "Export table ($demo/export.txt):"
+tr -d '\r' < "$demo/export.txt"
+echo
+echo "Overlay: $demo/overlay.bmp"
+
+if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c "import PIL" 2>/dev/null; then
+  /usr/bin/python3 - "$demo/overlay.bmp" "$demo/overlay.png" <<'PY'
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("RGB")
+im.resize((im.width * 2, im.height * 2), Image.NEAREST).save(sys.argv[2], optimize=True)
+PY
+  echo "Overlay as PNG: $demo/overlay.png"
+  if [ "$update_docs" -eq 1 ]; then
+    mkdir -p "$root/docs"
+    cp "$demo/overlay.png" "$root/docs/demo-overlay.png"
+    echo "Copied to $root/docs/demo-overlay.png"
+  fi
+fi
