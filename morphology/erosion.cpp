@@ -45,10 +45,17 @@ struct MaxOp {
 #else
 #define TAVREL_CLONES
 #endif
+// The loop bodies below are inlined into each kernel variant, so that they are
+// compiled for its instruction set.
+#if defined(__GNUC__)
+#define TAVREL_INLINE inline __attribute__((always_inline))
+#else
+#define TAVREL_INLINE inline
+#endif
 
 // out[x] = op(out[x] (unless first), p[0][x], ..., p[K-1][x]) for x in [0, n).
 template <class Op, int K>
-inline void FoldK(uint8_t* __restrict out, const uint8_t* const* p, int n, bool first) {
+TAVREL_INLINE void FoldK(uint8_t* __restrict out, const uint8_t* const* p, int n, bool first) {
   const uint8_t* __restrict q[K];
   for (int k = 0; k < K; ++k) q[k] = p[k];
   if (first) {
@@ -66,20 +73,35 @@ inline void FoldK(uint8_t* __restrict out, const uint8_t* const* p, int n, bool 
   }
 }
 
-// Folds np >= 1 rows into out, eight at a time; a last group of fewer rows is
-// padded with repeats of its first row (op(a, a) = a).
+// Folds np >= 1 rows into out, at most eight at a time.
 template <class Op>
-inline void FoldRows(uint8_t* out, const uint8_t* const* p, int np, int n, bool first) {
+TAVREL_INLINE void FoldRows(uint8_t* out, const uint8_t* const* p, int np, int n, bool first) {
   for (int g = 0; g < np; g += 8) {
-    const int m = std::min(8, np - g);
-    const uint8_t* q[8];
-    for (int k = 0; k < 8; ++k) q[k] = p[g + (k < m ? k : 0)];
-    if (m <= 2) {
-      FoldK<Op, 2>(out, q, n, first);
-    } else if (m <= 4) {
-      FoldK<Op, 4>(out, q, n, first);
-    } else {
-      FoldK<Op, 8>(out, q, n, first);
+    switch (std::min(8, np - g)) {
+      case 1:
+        FoldK<Op, 1>(out, p + g, n, first);
+        break;
+      case 2:
+        FoldK<Op, 2>(out, p + g, n, first);
+        break;
+      case 3:
+        FoldK<Op, 3>(out, p + g, n, first);
+        break;
+      case 4:
+        FoldK<Op, 4>(out, p + g, n, first);
+        break;
+      case 5:
+        FoldK<Op, 5>(out, p + g, n, first);
+        break;
+      case 6:
+        FoldK<Op, 6>(out, p + g, n, first);
+        break;
+      case 7:
+        FoldK<Op, 7>(out, p + g, n, first);
+        break;
+      default:
+        FoldK<Op, 8>(out, p + g, n, first);
+        break;
     }
     first = false;
   }
@@ -87,7 +109,7 @@ inline void FoldRows(uint8_t* out, const uint8_t* const* p, int np, int n, bool 
 
 // dst[p] = op(a[p], b[p]) for p in [0, n); dst may equal a (b reads ahead).
 template <class Op>
-inline void Pair(uint8_t* dst, const uint8_t* a, const uint8_t* b, int n) {
+TAVREL_INLINE void Pair(uint8_t* dst, const uint8_t* a, const uint8_t* b, int n) {
   for (int i = 0; i < n; ++i) dst[i] = Op::Apply(a[i], b[i]);
 }
 
@@ -323,6 +345,91 @@ V2UC MorphImage(const V2UC& I, Plan& plan, int W, int H) {
   return R;
 }
 
+// True when the clipped SE is one rectangle: every run has the same columns
+// and the runs cover consecutive rows, one run per row.
+bool IsRectangle(const Plan& plan) {
+  const Run& r0 = plan.runs.front();
+  int dyMin = r0.dy, dyMax = r0.dy;
+  for (const Run& r : plan.runs) {
+    if (r.length != r0.length || r.left != r0.left) return false;
+    dyMin = std::min(dyMin, r.dy);
+    dyMax = std::max(dyMax, r.dy);
+  }
+  // Runs of one SE row never share columns, so equal columns mean distinct rows.
+  return static_cast<long long>(dyMax) - dyMin + 1 == static_cast<long long>(plan.runs.size());
+}
+
+// Rectangle path (separable): the extremum over the rectangle's rows, folded
+// straight from the input rows into a padded row, then the running extremum
+// of the rectangle's width along that row, the last step written into the
+// result row.
+template <class Op>
+V2UC MorphRect(const V2UC& I, const Plan& plan, int W, int H) {
+  using K = KernelsFor<Op>;
+  const int L = plan.runs.front().length, left = plan.runs.front().left;
+  int dyMin = plan.runs.front().dy, dyMax = dyMin;
+  for (const Run& r : plan.runs) {
+    dyMin = std::min(dyMin, r.dy);
+    dyMax = std::max(dyMax, r.dy);
+  }
+  const int padLeft = std::max(0, -left), padRight = std::max(0, left + L - 1);
+  const int Wp = padLeft + W + padRight;
+  std::vector<uint8_t> scratch(2 * static_cast<size_t>(Wp));
+  uint8_t* const tmpA = scratch.data();
+  uint8_t* const tmpB = scratch.data() + Wp;
+  V2UC R(H);
+  std::vector<const uint8_t*> ptrs;
+  for (int y = 0; y < H; ++y) {
+    VUC& out = R[y];
+    ptrs.clear();
+    for (int yy = std::max(0, y + dyMin); yy <= std::min(H - 1, y + dyMax); ++yy)
+      ptrs.push_back(I[yy].data());
+    if (ptrs.empty()) {
+      out = I[y];
+      continue;
+    }
+    // The steps overwrite the padding of the buffer they write to: restore it.
+    std::memset(tmpA, Op::kNeutral, static_cast<size_t>(padLeft));
+    std::memset(tmpA + padLeft + W, Op::kNeutral, static_cast<size_t>(padRight));
+    K::Fold(tmpA + padLeft, ptrs.data(), static_cast<int>(ptrs.size()), W, true);
+    const uint8_t* cur = tmpA;
+    int k = 1;
+    while (2 * k < L) {
+      uint8_t* next = cur == tmpA ? tmpB : tmpA;
+      K::Step(next, cur, cur + k, Wp - 2 * k + 1);
+      cur = next;
+      k *= 2;
+    }
+    out.resize(W);
+    const uint8_t* at = cur + left + padLeft;
+    if (L == 1) {
+      std::memcpy(out.data(), at, static_cast<size_t>(W));
+    } else {
+      K::Step(out.data(), at, at + (L - k), W);
+    }
+    if (!plan.ownIsMember) {
+      const uint8_t* own[1] = {I[y].data()};
+      K::Fold(out.data(), own, 1, W, false);
+    }
+  }
+  return R;
+}
+
+// Row passes per output row of the ring path, for comparison with the direct
+// path's one load per member: the padded copy, the running-extremum steps
+// (two loads and a store each) and one lookup per run.
+long long RingPassesPerRow(const Plan& plan, const RunLayout& lay) {
+  long long steps = 0;
+  int k = 1;
+  for (int L : lay.lengths) {
+    if (L == 1) continue;
+    for (; 2 * k < L; k *= 2) ++steps;
+    ++steps;
+    k = L;
+  }
+  return 1 + (3 * steps) / 2 + static_cast<long long>(plan.runs.size());
+}
+
 template <class Op>
 V2UC Morph(const V2UC& I, const V2UC& SE, int xc, int yc, detail::MorphPath path) {
   const int H = GetH(I), W = GetW(I);
@@ -332,13 +439,16 @@ V2UC Morph(const V2UC& I, const V2UC& SE, int xc, int yc, detail::MorphPath path
   Plan plan = MakePlan(SE, xc, yc, W, H);
   if (plan.runs.empty()) return I;
   if (path == detail::MorphPath::kAuto) {
-    if (plan.members <= kDirectMembers) {
+    RunLayout lay = MakeLayout(plan, W);
+    const size_t ring = lay.lengths.size() * static_cast<size_t>(lay.dyMax - lay.dyMin + 1) * lay.Wp;
+    if (plan.members <= kDirectMembers && plan.members <= RingPassesPerRow(plan, lay)) {
       path = detail::MorphPath::kDirect;
+    } else if (IsRectangle(plan)) {
+      path = detail::MorphPath::kRect;
+    } else if (ring <= std::max(kRingBudget, static_cast<size_t>(W) * H)) {
+      path = detail::MorphPath::kRing;
     } else {
-      RunLayout lay = MakeLayout(plan, W);
-      const size_t ring = lay.lengths.size() * static_cast<size_t>(lay.dyMax - lay.dyMin + 1) * lay.Wp;
-      path = ring <= std::max(kRingBudget, static_cast<size_t>(W) * H) ? detail::MorphPath::kRing
-                                                                       : detail::MorphPath::kImage;
+      path = detail::MorphPath::kImage;
     }
   }
   switch (path) {
@@ -346,6 +456,9 @@ V2UC Morph(const V2UC& I, const V2UC& SE, int xc, int yc, detail::MorphPath path
       return MorphDirect<Op>(I, plan, W, H);
     case detail::MorphPath::kImage:
       return MorphImage<Op>(I, plan, W, H);
+    case detail::MorphPath::kRect:
+      if (IsRectangle(plan)) return MorphRect<Op>(I, plan, W, H);
+      return MorphRing<Op>(I, plan, W, H);
     default:
       return MorphRing<Op>(I, plan, W, H);
   }

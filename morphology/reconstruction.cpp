@@ -9,8 +9,9 @@
 //  2. backward anti-raster scan, the same over the anti-causal half; while
 //     it runs, a pixel that could still raise an anti-causal neighbour is
 //     queued;
-//  3. FIFO propagation: a queued pixel raises every neighbour below it that
-//     is still below its mask, and queues it.
+//  3. propagation: a queued pixel raises every neighbour below it that is
+//     still below its mask, and queues it; FIFO order in general, highest
+//     value first for bytes (each pixel then changes at most once).
 // Byte images with 0/255 only in both mask and marker take a run-based flood
 // fill instead: every maximal mask run that holds a marker pixel is filled,
 // then every unfilled mask run that touches a filled run (8-connectivity:
@@ -95,6 +96,53 @@ V2UC BinaryReconstruction(const V2UC& mask, const V2UC& marker, int W, int H) {
   return R;
 }
 
+// Queue of the propagation. General form: FIFO; a position may be queued
+// several times, each time it is raised.
+template <class T>
+class PropagationQueue {
+ public:
+  void push(size_t p, T) { fifo_.push_back(p); }
+  template <class Visit>
+  void drain(Visit visit, const std::vector<T>&) {
+    size_t head = 0;
+    while (head < fifo_.size()) {
+      visit(fifo_[head++]);
+      // Drop the consumed front once it dominates, so that memory follows the
+      // pixels still pending.
+      if (head > (size_t{1} << 16) && 2 * head > fifo_.size()) {
+        fifo_.erase(fifo_.begin(), fifo_.begin() + static_cast<ptrdiff_t>(head));
+        head = 0;
+      }
+    }
+  }
+
+ private:
+  std::vector<size_t> fifo_;
+};
+
+// Bytes: a hierarchical queue, one FIFO per value, served from 255 down.
+// A pixel served at value v is final (no later pixel is above v), and a pixel
+// raised while v is served gets min(v, mask), which no later pixel can
+// exceed: each pixel is raised at most once. An entry whose pixel has been
+// raised since it was queued is stale and skipped.
+template <>
+class PropagationQueue<uint8_t> {
+ public:
+  void push(size_t p, uint8_t v) { levels_[v].push_back(p); }
+  template <class Visit>
+  void drain(Visit visit, const std::vector<uint8_t>& r) {
+    for (int v = 255; v >= 0; --v) {
+      std::vector<size_t>& level = levels_[v];
+      for (size_t i = 0; i < level.size(); ++i)
+        if (r[level[i]] == v) visit(level[i]);
+      std::vector<size_t>().swap(level);
+    }
+  }
+
+ private:
+  std::vector<size_t> levels_[256];
+};
+
 template <class T>
 Image<T> Reconstruct(const Image<T>& mask, const Image<T>& marker) {
   const int H = GetH(mask), W = GetW(mask);
@@ -132,7 +180,7 @@ Image<T> Reconstruct(const Image<T>& mask, const Image<T>& marker) {
 
   // Backward anti-raster scan, queueing the pixels that can still raise an
   // anti-causal neighbour.
-  std::vector<size_t> queue;
+  PropagationQueue<T> queue;
   for (int y = H; y >= 1; --y) {
     T* rp = r.data() + y * Wp;
     const T* mp = m.data() + y * Wp;
@@ -147,33 +195,27 @@ Image<T> Reconstruct(const Image<T>& mask, const Image<T>& marker) {
       rp[x] = v;
       for (ptrdiff_t d : {Wp + 1, Wp, Wp - 1, ptrdiff_t{1}}) {
         if (rp[x + d] < v && rp[x + d] < mp[x + d]) {
-          queue.push_back(static_cast<size_t>(y * Wp + x));
+          queue.push(static_cast<size_t>(y * Wp + x), v);
           break;
         }
       }
     }
   }
 
-  // FIFO propagation.
+  // Propagation.
   const ptrdiff_t offsets[8] = {-Wp - 1, -Wp, -Wp + 1, -1, 1, Wp - 1, Wp, Wp + 1};
-  size_t head = 0;
-  while (head < queue.size()) {
-    const size_t p = queue[head++];
-    const T v = r[p];
-    for (ptrdiff_t d : offsets) {
-      const size_t q = p + d;
-      if (r[q] < v && r[q] != m[q]) {
-        r[q] = m[q] < v ? m[q] : v;
-        queue.push_back(q);
-      }
-    }
-    // Drop the consumed front once it dominates, so the queue's memory follows
-    // the pixels still pending.
-    if (head > (size_t{1} << 16) && 2 * head > queue.size()) {
-      queue.erase(queue.begin(), queue.begin() + static_cast<ptrdiff_t>(head));
-      head = 0;
-    }
-  }
+  queue.drain(
+      [&](size_t p) {
+        const T v = r[p];
+        for (ptrdiff_t d : offsets) {
+          const size_t q = p + d;
+          if (r[q] < v && r[q] != m[q]) {
+            r[q] = m[q] < v ? m[q] : v;
+            queue.push(q, r[q]);
+          }
+        }
+      },
+      r);
 
   Image<T> R(static_cast<size_t>(H));
   for (int y = 0; y < H; ++y) {

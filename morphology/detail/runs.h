@@ -45,8 +45,11 @@ void InPlaceDilateL1d(V2UC& I);
 //   kDirect: one fused pass per output row over every member (small SEs);
 //   kRing:   running extrema per run length over a ring of rows of SE height;
 //   kImage:  running extrema per run length over a whole padded image, one
-//            length at a time (bounded memory for very large SEs).
-enum class MorphPath { kAuto, kDirect, kRing, kImage };
+//            length at a time (bounded memory for very large SEs);
+//   kRect:   separable, for an SE that is one rectangle (squares, segments):
+//            extremum over its rows, then running extremum along the row;
+//            other SEs take the ring path.
+enum class MorphPath { kAuto, kDirect, kRing, kImage, kRect };
 V2UC ErodeVia(const V2UC& I, const V2UC& SE, int xc, int yc, MorphPath path);
 V2UC DilateVia(const V2UC& I, const V2UC& SE, int xc, int yc, MorphPath path);
 

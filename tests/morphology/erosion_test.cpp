@@ -160,7 +160,8 @@ TEST(ErodeDilate, EveryPathMatchesBruteForceOnRandomImages) {
   std::uniform_int_distribution<int> size(1, 24);
   std::uniform_real_distribution<double> share(0.0, 0.6);
   const detail::MorphPath paths[] = {detail::MorphPath::kAuto, detail::MorphPath::kDirect,
-                                     detail::MorphPath::kRing, detail::MorphPath::kImage};
+                                     detail::MorphPath::kRing, detail::MorphPath::kImage,
+                                     detail::MorphPath::kRect};
   for (int trial = 0; trial < 400; ++trial) {
     const int W = trial == 0 ? 1 : size(rng), H = trial == 0 ? 1 : size(rng);
     const V2UC im = reference::RandomImage(rng, W, H, share(rng), share(rng));

@@ -1,0 +1,146 @@
+// Erosion, dilation and geodesic reconstruction on the standard images.
+//
+// Erode/Dilate: relief images, SEDisk(1), SECarre(1), SECarre(7), SEDisk(5),
+// SEDisk(10), 2048 and 4096 square. RecMorpho: blobs with one marker pixel
+// (in the middle of a component) or a grid of marker pixels every 64 pixels,
+// binary path; relief with marker = image - 20 (saturating at 0), grey path.
+//
+// Allocator: every result is a vector of rows, one heap block per row. With
+// glibc's default trim threshold the rows freed after each iteration are
+// handed back to the kernel and faulted in again by the next call, which at
+// 4096 x 4096 costs more than a 3 x 3 erosion itself. A long-running process
+// does not see that churn (NumPy's large arrays avoid it through glibc's
+// dynamic mmap threshold), so the trim threshold is raised before the cases
+// run; set TAVREL_BENCH_DEFAULT_MALLOC=1 to measure with the defaults.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstdlib>
+
+#include <map>
+#include <utility>
+
+#include "morphology/erosion.h"
+#include "morphology/reconstruction.h"
+#include "standard_images.h"
+
+namespace {
+
+using namespace tavrel;
+
+const V2UC& CachedImage(char kind, int n) {
+  static std::map<std::pair<char, int>, V2UC> cache;
+  auto it = cache.find({kind, n});
+  if (it == cache.end()) {
+    V2UC im = kind == 'b' ? bench::Blobs(n, n) : kind == 'r' ? bench::Relief(n, n) : bench::Noise(n, n);
+    it = cache.emplace(std::make_pair(kind, n), std::move(im)).first;
+  }
+  return it->second;
+}
+
+V2UC ShapeSE(int shape) {
+  switch (shape) {
+    case 0:
+      return SEDisk(1);
+    case 1:
+      return SECarre(1);
+    case 2:
+      return SECarre(7);
+    case 3:
+      return SEDisk(5);
+    default:
+      return SEDisk(10);
+  }
+}
+
+const char* ShapeName(int shape) {
+  static const char* names[] = {"SEDisk(1)", "SECarre(1)", "SECarre(7)", "SEDisk(5)", "SEDisk(10)"};
+  return names[shape];
+}
+
+template <bool kDilate>
+void BM_Morph(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0)), shape = static_cast<int>(state.range(1));
+  const V2UC& im = CachedImage('r', n);
+  const V2UC SE = ShapeSE(shape);
+  for (auto _ : state) {
+    V2UC out = kDilate ? Dilate(im, SE, -1, -1) : Erode(im, SE, -1, -1);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetLabel(ShapeName(shape));
+  state.SetItemsProcessed(state.iterations() * n * n);
+}
+
+void MorphArgs(benchmark::internal::Benchmark* b) {
+  for (int n : {2048, 4096})
+    for (int shape = 0; shape < 5; ++shape) b->Args({n, shape});
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Morph<false>)->Name("Erode")->Apply(MorphArgs);
+BENCHMARK(BM_Morph<true>)->Name("Dilate")->Apply(MorphArgs);
+
+// Marker pixels on the blobs: one in the component nearest the centre, or one
+// on every foreground pixel of a 64-pixel grid.
+V2UC BlobMarker(const V2UC& mask, bool grid) {
+  const int n = GetW(mask);
+  V2UC marker = CreateV2UC(n, n);
+  if (grid) {
+    for (int y = 0; y < n; y += 64)
+      for (int x = 0; x < n; x += 64) marker[y][x] = mask[y][x];
+    return marker;
+  }
+  for (int y = n / 2; y < n; ++y)
+    for (int x = n / 2; x < n; ++x)
+      if (mask[y][x]) {
+        marker[y][x] = 255;
+        return marker;
+      }
+  return marker;
+}
+
+void BM_RecMorphBinary(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const bool grid = state.range(1) != 0;
+  const V2UC& mask = CachedImage('b', n);
+  const V2UC marker = BlobMarker(mask, grid);
+  for (auto _ : state) {
+    V2UC out = RecMorpho(mask, marker);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetLabel(grid ? "blobs, grid of seeds" : "blobs, one seed");
+  state.SetItemsProcessed(state.iterations() * n * n);
+}
+BENCHMARK(BM_RecMorphBinary)
+    ->Name("RecMorpho/binary")
+    ->Args({2048, 0})
+    ->Args({2048, 1})
+    ->Args({4096, 0})
+    ->Args({4096, 1})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RecMorphGrey(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const V2UC& mask = CachedImage('r', n);
+  V2UC marker = mask;
+  for (VUC& row : marker)
+    for (uint8_t& v : row) v = v > 20 ? static_cast<uint8_t>(v - 20) : 0;
+  for (auto _ : state) {
+    V2UC out = RecMorpho(mask, marker);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetLabel("relief, marker = image - 20");
+  state.SetItemsProcessed(state.iterations() * n * n);
+}
+BENCHMARK(BM_RecMorphGrey)->Name("RecMorpho/grey")->Arg(2048)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("TAVREL_BENCH_DEFAULT_MALLOC") == nullptr) mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
