@@ -3,9 +3,18 @@
 // bench/peers.py.
 //
 //   ops_tool OP INPUT.pgm OUTPUT [--param P] [--marker MARKER.pgm] [--repeat N]
+//            [--default-malloc]
 //
 // Timing: the operation alone (no file I/O), run N times (default 5) in this
 // process; the best and the median wall times are reported.
+// Allocator: glibc gives freed heap memory back to the kernel as soon as the
+// free top of the heap exceeds M_TRIM_THRESHOLD (128 KiB), so an image made of
+// separately allocated rows would be faulted in afresh on every call, while
+// the peers' large numpy blocks are served warm once glibc's dynamic mmap
+// threshold has risen (to 32 MiB at most). To time both in the same steady
+// state, the tool fixes the mmap threshold at that 32 MiB ceiling and keeps
+// freed memory (trim threshold 1 GiB); blocks above 32 MiB are mapped on every
+// call on both sides. --default-malloc leaves glibc's settings alone.
 // Memory: the peak resident size after the first run minus the peak after
 // loading the inputs, that is what the operation adds at its high-water
 // mark (its result included).
@@ -15,6 +24,7 @@
 // on standard output.
 // Exit code 0 on success, 1 on a bad argument or input, 2 when the output
 // cannot be written.
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -192,7 +202,8 @@ bool WriteVectors(const std::string& path, const std::vector<VI>& vectors) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: ops_tool OP INPUT.pgm OUTPUT [--param P] [--marker MARKER.pgm] [--repeat N]\n");
+               "usage: ops_tool OP INPUT.pgm OUTPUT [--param P] [--marker MARKER.pgm] [--repeat N] "
+               "[--default-malloc]\n");
   std::fprintf(stderr, "operations:\n");
   for (const auto& [name, op] : Operations()) std::fprintf(stderr, "  %-12s %s\n", name.c_str(), op.help);
   return 1;
@@ -211,8 +222,14 @@ int main(int argc, char** argv) {
   Inputs in;
   std::string marker;
   int repeat = 5;
+  bool default_malloc = false;
   for (int i = 4; i < argc; i += 2) {
     const std::string flag = argv[i];
+    if (flag == "--default-malloc") {
+      default_malloc = true;
+      --i;
+      continue;
+    }
     if (i + 1 >= argc) return Usage();
     if (flag == "--param") {
       in.param = argv[i + 1];
@@ -223,6 +240,10 @@ int main(int argc, char** argv) {
     } else {
       return Usage();
     }
+  }
+  if (!default_malloc) {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
   }
   in.se = ElementParam(in.param);
   in.image = tavrel::bench::ReadPGM(input);

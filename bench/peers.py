@@ -14,6 +14,13 @@ the peak memory the operation adds; the peers are timed here in the same way
 --rounds rounds and the best time of each is kept, so that load from other
 processes hits both alike.
 
+Both sides use glibc's allocator with the same fixed settings: the mmap
+threshold at its 32 MiB ceiling (where glibc's dynamic threshold ends up
+after the first large block is freed) and a trim threshold of 1 GiB, so
+that freed memory is reused warm instead of being faulted in afresh on
+every call; blocks above 32 MiB are mapped on every call on both sides.
+--default-malloc leaves glibc's defaults on both sides.
+
 Everything runs single-threaded: cv2.setNumThreads(1), and the thread
 variables of OpenMP and the BLAS libraries set to 1 before numpy loads
 (numpy's BLAS is not used by any of these operations).
@@ -24,6 +31,7 @@ whether it is met, and whether the peer's output equals ours ("yes", "no",
 or "-" where the peer defines a different result).
 """
 import argparse
+import ctypes
 import json
 import os
 import re
@@ -319,7 +327,8 @@ def all_cases(sizes):
 
 
 class Bench:
-    def __init__(self, build, folder, repeat, rounds):
+    def __init__(self, build, folder, repeat, rounds, default_malloc=False):
+        self.default_malloc = default_malloc
         self.images_tool = os.path.join(build, "bench", "images_tool")
         self.ops_tool = os.path.join(build, "bench", "ops_tool")
         self.folder, self.repeat, self.rounds = folder, repeat, rounds
@@ -343,6 +352,8 @@ class Bench:
 
     def ours(self, op, path, param, marker_path, repeat, out_path):
         cmd = [self.ops_tool, op, path, out_path, "--repeat", str(repeat)]
+        if self.default_malloc:
+            cmd.append("--default-malloc")
         if param:
             cmd += ["--param", param]
         if marker_path:
@@ -360,6 +371,16 @@ class Bench:
             result = fn()
             best = min(best, (time.perf_counter() - t0) * 1000.0)
         return best, result
+
+
+M_TRIM_THRESHOLD, M_MMAP_THRESHOLD = -1, -3
+
+
+def fix_allocator():
+    """The allocator settings ops_tool applies to itself (see the module text)."""
+    libc = ctypes.CDLL("libc.so.6")
+    libc.mallopt(M_MMAP_THRESHOLD, 32 << 20)
+    libc.mallopt(M_TRIM_THRESHOLD, 1 << 30)
 
 
 def progress(text):
@@ -545,6 +566,8 @@ def main():
     parser.add_argument("--only", default="", help="run only the operations whose name contains this text")
     parser.add_argument("--no-process", action="store_true", help="skip the whole-program run")
     parser.add_argument("--keep", default="", help="write the images to this folder and keep them")
+    parser.add_argument("--default-malloc", action="store_true",
+                        help="leave glibc's allocator settings alone on both sides")
     args = parser.parse_args()
     sizes = [int(s) for s in args.sizes.split(",") if s]
     build = os.path.abspath(args.build)
@@ -554,11 +577,14 @@ def main():
     folder = args.keep or tempfile.mkdtemp(prefix="tavrel-peers-")
     os.makedirs(folder, exist_ok=True)
     try:
-        bench = Bench(build, folder, args.repeat, args.rounds)
+        if not args.default_malloc:
+            fix_allocator()
+        bench = Bench(build, folder, args.repeat, args.rounds, args.default_malloc)
         out = sys.stdout
         print(f"Peers: OpenCV {cv2.__version__}, scipy {__import__('scipy').__version__}, scikit-image "
               f"{__import__('skimage').__version__}, numpy {np.__version__}; single-threaded; best of "
-              f"{args.repeat} x {args.rounds} rounds\n", file=out)
+              f"{args.repeat} x {args.rounds} rounds; allocator "
+              f"{'glibc defaults' if args.default_malloc else 'warm (mmap 32 MiB, trim 1 GiB)'}\n", file=out)
         cases = [c for c in all_cases(sizes) if args.only.lower() in c.name.lower()]
         if cases:
             run_cases(bench, cases, out)
