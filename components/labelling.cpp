@@ -9,22 +9,8 @@
 namespace tavrel {
 namespace {
 
-// Paints the final run labels into a zero label image.
-V2I PaintLabels(const detail::RunLabelling& L) {
-  V2I out(static_cast<size_t>(L.H), VI(static_cast<size_t>(L.W), 0));
-  for (int y = 0; y < L.H; ++y) {
-    int* row = out[y].data();
-    for (const detail::Run* r = L.RowBegin(y); r != L.RowEnd(y); ++r) {
-      std::fill(row + r->start, row + r->end, r->label);
-    }
-  }
-  return out;
-}
-
 V2I Label(const V2UC& T, int& nblabelR, detail::Connectivity conn) {
-  const detail::RunLabelling L = detail::LabelRuns(T, conn);
-  nblabelR = L.count;
-  return PaintLabels(L);
+  return detail::LabelImage(T, conn, nblabelR);
 }
 
 }  // namespace

@@ -16,10 +16,14 @@
 //   a mask), pixels beyond W in a longer row are ignored.
 // - Border: only pixels inside the image are neighbours; positions outside
 //   are neither object nor background.
-// - Cost: labelling is one scan of the input that cuts rows into runs and
-//   unites runs of consecutive rows (union-find with path halving), a pass
-//   over the runs, and one fill per run of the result; scratch is 12 bytes
-//   per run plus 4 bytes per provisional label, allocated once per call.
+// - Cost: labelling is one scan of the input that cuts each row into runs
+//   (64 pixels at a time) and unites the runs that touch runs of the row
+//   above (union-find with path halving), writing provisional labels into the
+//   result, then one pass that replaces them by the final labels. Besides
+//   the result (4 bytes per pixel) the scratch is 4 bytes per provisional
+//   label (at most one per run) and the runs of two rows, allocated once per
+//   call. The filters and measures keep every run instead (12 bytes per run)
+//   and never form a label image.
 #pragma once
 
 #include "containers/containers.h"

@@ -13,7 +13,12 @@
 #include "components/detail/runs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavrel::detail {
 namespace {
@@ -36,69 +41,91 @@ inline int Find(int* parent, int x) {
   return x;
 }
 
-// First position in [x, n) whose byte differs from `bg`, or n. Background
-// stretches are skipped eight bytes at a time.
+// Bit k of the result is set when p[k] != bg, for the 64 bytes at p.
 template <uint8_t bg>
-inline int SkipBackground(const uint8_t* p, int x, int n) {
-  constexpr uint64_t kWord = 0x0101010101010101ull * bg;
-  while (x + 8 <= n) {
-    uint64_t w;
-    std::memcpy(&w, p + x, 8);
-    if (w != kWord) break;
-    x += 8;
+inline uint64_t ForegroundBits(const uint8_t* p) {
+#if defined(__SSE2__)
+  const __m128i b = _mm_set1_epi8(static_cast<char>(bg));
+  uint64_t equal = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    equal |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, b))))
+             << (16 * i);
   }
-  while (x < n && p[x] == bg) ++x;
-  return x;
+  return ~equal;
+#else
+  uint64_t bits = 0;
+  for (int k = 0; k < 64; ++k) bits |= static_cast<uint64_t>(p[k] != bg) << k;
+  return bits;
+#endif
 }
 
-// First position in [x, n) whose byte equals `bg`, or n. Short runs, the
-// common case of noisy images, end within the inline probe.
+// Cuts p[0, n) into runs: writes start, end, start, end, ... to `bounds` (room
+// for n + 1 entries) and returns the number of runs. The foreground bits of
+// 64 pixels at a time are compared with themselves shifted by one pixel: the
+// set bits of the difference are exactly the run boundaries, found with a
+// count of trailing zeros, without a branch per pixel.
 template <uint8_t bg>
-inline int SkipForeground(const uint8_t* p, int x, int n) {
-  const int probe = std::min(n, x + 8);
-  while (x < probe && p[x] != bg) ++x;
-  if (x < probe || x == n) return x;
-  const void* hit = std::memchr(p + x, bg, static_cast<size_t>(n - x));
-  return hit ? static_cast<int>(static_cast<const uint8_t*>(hit) - p) : n;
+int CutRuns(const uint8_t* p, int n, int* bounds) {
+  int count = 0;
+  uint64_t carry = 0;  // foreground bit of the pixel before the block
+  int x0 = 0;
+  auto emit = [&](uint64_t bits) {
+    uint64_t edges = bits ^ ((bits << 1) | carry);
+    carry = bits >> 63;
+    while (edges) {
+      bounds[count++] = x0 + std::countr_zero(edges);
+      edges &= edges - 1;
+    }
+  };
+  for (; x0 + 64 <= n; x0 += 64) emit(ForegroundBits<bg>(p + x0));
+  if (x0 < n) {
+    // The tail, padded with background so that a run reaching n ends there.
+    uint8_t tail[64];
+    std::memset(tail, bg, sizeof tail);
+    std::memcpy(tail, p + x0, static_cast<size_t>(n - x0));
+    emit(ForegroundBits<bg>(tail));
+  }
+  if (count & 1) bounds[count++] = n;
+  return count / 2;
 }
 
-template <Connectivity C, Foreground F>
-RunLabelling Label(const V2UC& T) {
+// The scan. Calls sink(y, begin, end) with the runs of each row, labelled
+// with provisional labels, and returns the resolved table: entry l is the
+// final label (1..N) of provisional label l, entry 0 is 0. N is written to
+// `count`. Only the runs of two rows are held at a time.
+template <Connectivity C, Foreground F, class Sink>
+std::vector<int> Scan(const V2UC& T, int& count, Sink&& sink) {
   constexpr int R = kReach<C>;
   constexpr uint8_t bg = kBackground<F>;
-  RunLabelling L;
-  L.H = GetH(T);
-  L.W = GetW(T);
-  L.rowStart.assign(static_cast<size_t>(L.H) + 1, 0);
-  if (L.H == 0 || L.W == 0) return L;
+  const int H = GetH(T), W = GetW(T);
+  count = 0;
+  std::vector<int> parent{0};
+  if (H == 0 || W == 0) return parent;
 
-  // A row of W pixels holds at most (W + 1) / 2 runs. Reserving that bound
-  // costs address space only: untouched pages are never mapped in.
-  const size_t maxRuns = static_cast<size_t>(L.H) * ((static_cast<size_t>(L.W) + 1) / 2);
-  std::vector<Run>& runs = L.runs;
-  runs.reserve(maxRuns);
-  std::vector<int> parent;
-  parent.reserve(maxRuns + 1);
-  parent.push_back(0);
+  // Provisional labels never outnumber runs, and a row of W pixels holds at
+  // most (W + 1) / 2 runs. Reserving that bound costs address space only:
+  // untouched pages are never mapped in.
+  const size_t maxRuns = (static_cast<size_t>(W) + 1) / 2;
+  parent.reserve(static_cast<size_t>(H) * maxRuns + 1);
+  std::vector<int> bounds(static_cast<size_t>(W) + 2);
+  std::vector<Run> rowsOfRuns(2 * maxRuns);
+  Run* prev = rowsOfRuns.data();
+  Run* cur = prev + maxRuns;
+  int nPrev = 0;
 
-  int prevBegin = 0, prevEnd = 0;
-  for (int y = 0; y < L.H; ++y) {
+  for (int y = 0; y < H; ++y) {
     const VUC& row = T[y];
-    const int n = std::min(L.W, static_cast<int>(row.size()));
-    const uint8_t* p = row.data();
-    int j = prevBegin;
-    int x = 0;
-    while (true) {
-      const int s = SkipBackground<bg>(p, x, n);
-      if (s >= n) break;
-      const int e = SkipForeground<bg>(p, s + 1, n);
-      x = e;
+    const int nCur = CutRuns<bg>(row.data(), std::min(W, static_cast<int>(row.size())), bounds.data());
+    int j = 0;
+    for (int i = 0; i < nCur; ++i) {
+      const int s = bounds[2 * i], e = bounds[2 * i + 1];
       // Runs of the previous row wholly to the left of this one cannot touch
       // any later run of this row either.
-      while (j < prevEnd && runs[j].end + R <= s) ++j;
+      while (j < nPrev && prev[j].end + R <= s) ++j;
       int label = 0;
-      for (int k = j; k < prevEnd && runs[k].start < e + R; ++k) {
-        const int r = Find(parent.data(), runs[k].label);
+      for (int k = j; k < nPrev && prev[k].start < e + R; ++k) {
+        const int r = Find(parent.data(), prev[k].label);
         if (label == 0) {
           label = r;
         } else if (r < label) {
@@ -112,32 +139,68 @@ RunLabelling Label(const V2UC& T) {
         label = static_cast<int>(parent.size());
         parent.push_back(label);
       }
-      runs.push_back({s, e, label});
+      cur[i] = {s, e, label};
     }
-    prevBegin = prevEnd;
-    prevEnd = static_cast<int>(runs.size());
-    L.rowStart[y + 1] = prevEnd;
+    sink(y, cur, cur + nCur);
+    std::swap(prev, cur);
+    nPrev = nCur;
   }
 
   // Resolution: roots numbered in increasing order, others take their parent's number.
-  int c = 0;
   for (size_t i = 1; i < parent.size(); ++i) {
-    parent[i] = parent[i] == static_cast<int>(i) ? ++c : parent[parent[i]];
+    parent[i] = parent[i] == static_cast<int>(i) ? ++count : parent[parent[i]];
   }
-  for (Run& r : runs) r.label = parent[r.label];
-  L.count = c;
+  return parent;
+}
+
+template <Connectivity C, Foreground F>
+RunLabelling StoreRuns(const V2UC& T) {
+  RunLabelling L;
+  L.H = GetH(T);
+  L.W = GetW(T);
+  L.rowStart.assign(static_cast<size_t>(L.H) + 1, 0);
+  // Reserved at the bound of (W + 1) / 2 runs per row: address space only.
+  L.runs.reserve(static_cast<size_t>(L.H) * ((static_cast<size_t>(L.W) + 1) / 2));
+  const std::vector<int> table = Scan<C, F>(T, L.count, [&L](int y, const Run* b, const Run* e) {
+    L.runs.insert(L.runs.end(), b, e);
+    L.rowStart[y + 1] = static_cast<int>(L.runs.size());
+  });
+  for (Run& r : L.runs) r.label = table[r.label];
   return L;
+}
+
+// The label image: provisional labels painted during the scan, then replaced
+// by their final labels in one pass (background 0 maps to 0).
+template <Connectivity C>
+V2I PaintLabels(const V2UC& T, int& count) {
+  const int H = GetH(T), W = GetW(T);
+  V2I out(static_cast<size_t>(H), VI(static_cast<size_t>(W), 0));
+  const std::vector<int> table =
+      Scan<C, Foreground::NonZero>(T, count, [&out](int y, const Run* b, const Run* e) {
+        int* row = out[y].data();
+        for (const Run* r = b; r != e; ++r) std::fill(row + r->start, row + r->end, r->label);
+      });
+  const int* t = table.data();
+  for (VI& row : out) {
+    for (int& l : row) l = t[l];
+  }
+  return out;
 }
 
 }  // namespace
 
 RunLabelling LabelRuns(const V2UC& T, Connectivity conn, Foreground fg) {
   if (conn == Connectivity::Eight) {
-    return fg == Foreground::NonZero ? Label<Connectivity::Eight, Foreground::NonZero>(T)
-                                     : Label<Connectivity::Eight, Foreground::Below255>(T);
+    return fg == Foreground::NonZero ? StoreRuns<Connectivity::Eight, Foreground::NonZero>(T)
+                                     : StoreRuns<Connectivity::Eight, Foreground::Below255>(T);
   }
-  return fg == Foreground::NonZero ? Label<Connectivity::Four, Foreground::NonZero>(T)
-                                   : Label<Connectivity::Four, Foreground::Below255>(T);
+  return fg == Foreground::NonZero ? StoreRuns<Connectivity::Four, Foreground::NonZero>(T)
+                                   : StoreRuns<Connectivity::Four, Foreground::Below255>(T);
+}
+
+V2I LabelImage(const V2UC& T, Connectivity conn, int& count) {
+  return conn == Connectivity::Eight ? PaintLabels<Connectivity::Eight>(T, count)
+                                     : PaintLabels<Connectivity::Four>(T, count);
 }
 
 VUC TouchesBorder(const RunLabelling& L) {

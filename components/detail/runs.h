@@ -46,6 +46,11 @@ struct RunLabelling {
 // pixels beyond W in a long row are ignored.
 RunLabelling LabelRuns(const V2UC& T, Connectivity conn, Foreground fg = Foreground::NonZero);
 
+// The label image of the foreground of T (non-zero pixels) in `conn`,
+// labels as in LabelRuns; N is written to `count`. Holds only two rows of
+// runs besides the result and the label table.
+V2I LabelImage(const V2UC& T, Connectivity conn, int& count);
+
 // Per-label table of N + 1 flags (entry 0 for the background, always 0): 1
 // for a component with a pixel in the first or last row or column.
 VUC TouchesBorder(const RunLabelling& L);

@@ -96,8 +96,8 @@ TEST(Filters, RaggedRowsGiveRectangularResultWithoutOverrun) {
 
 TEST(Filters, MatchFloodFillReferenceOnRandomImages) {
   std::mt19937 rng(7031);
-  for (int i = 0; i < 300; ++i) {
-    const V2UC T = reference::RandomMask(rng, i < 150 ? 6 : 32);
+  for (int i = 0; i < 400; ++i) {
+    const V2UC T = reference::RandomMask(rng, i);
     ASSERT_EQ(BorderKill(T), reference::BorderKill(T)) << "image " << i;
     ASSERT_EQ(OnlyTheBiggestCC(T), reference::OnlyTheBiggest(T)) << "image " << i;
     // Hole filling on masks and on grey images where 255 is the object.

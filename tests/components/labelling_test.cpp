@@ -97,7 +97,7 @@ TEST(Labelling, RaggedRowsReadMissingPixelsAsBackground) {
 TEST(Labelling, MatchesFloodFillOnRandomImages) {
   std::mt19937 rng(20261222);
   for (int i = 0; i < 400; ++i) {
-    const V2UC T = reference::RandomMask(rng, i < 200 ? 6 : 40);
+    const V2UC T = reference::RandomMask(rng, i);
     for (bool eight : {true, false}) {
       int n = -1, expectedN = -1;
       const V2I got = eight ? LabelCC(T, n) : LabelCC4C(T, n);

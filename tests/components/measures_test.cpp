@@ -87,8 +87,8 @@ TEST(DynamiqueCC, GreyImageSmallerThanMaskReadsMissingPixelsAsZero) {
 
 TEST(Measures, MatchFloodFillReferenceOnRandomImages) {
   std::mt19937 rng(1312);
-  for (int i = 0; i < 300; ++i) {
-    const V2UC mask = reference::RandomMask(rng, i < 150 ? 6 : 32);
+  for (int i = 0; i < 400; ++i) {
+    const V2UC mask = reference::RandomMask(rng, i);
     const V2UC grey = reference::RandomImage(rng, GetW(mask), GetH(mask), {0, 13, 128, 255}, {1, 1, 1, 1});
     ASSERT_EQ(SurfaceCC(mask), reference::Surface(mask)) << "image " << i;
     VI dh, dv, x1, y1;

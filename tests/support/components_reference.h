@@ -46,12 +46,20 @@ inline V2UC RandomImage(std::mt19937& rng, int W, int H, const VUC& values,
   return out;
 }
 
-// A random binary-ish mask: object values 1..255, size 1..maxSide, density 0..1.
-inline V2UC RandomMask(std::mt19937& rng, int maxSide) {
-  std::uniform_int_distribution<int> side(1, maxSide);
-  const int W = side(rng), H = side(rng);
+// A random mask: object values 1, 77 and 255, width 1..maxW, height 1..maxH,
+// density 0..1.
+inline V2UC RandomMask(std::mt19937& rng, int maxW, int maxH) {
+  const int W = std::uniform_int_distribution<int>(1, maxW)(rng);
+  const int H = std::uniform_int_distribution<int>(1, maxH)(rng);
   const double density = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
   return RandomImage(rng, W, H, {0, 1, 255, 77}, {1.0 - density, density / 3, density / 3, density / 3});
+}
+
+// The random masks of the comparison tests: image i of a sequence is small
+// (up to 6 x 6) for i < 150, up to 40 x 40 below 300, and a few rows of up
+// to 200 pixels beyond, so that rows cross several 64-pixel blocks.
+inline V2UC RandomMask(std::mt19937& rng, int i) {
+  return i < 150 ? RandomMask(rng, 6, 6) : i < 300 ? RandomMask(rng, 40, 40) : RandomMask(rng, 200, 6);
 }
 
 // Labels 1..N in raster order of first pixels; `eight` selects 8-connectivity.
