@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "containers/detail/raster.h"
 
@@ -36,11 +35,33 @@ VI ByteHistogram(const Image& T) {
   return h;
 }
 
-// A 256-entry table applied to byte rows: dst[i] = t[src[i]].
+// Row kernels of LevelTable. Built for AVX2 as well as the baseline where
+// the compiler can dispatch at load time: these loops keep up with memory
+// only when they process 32 bytes per instruction.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define TAVREL_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define TAVREL_ROW_KERNEL
+#endif
+
+// A row of src[i] >= c ? hi : lo; the binary mask (0, 255) has a shorter form.
+TAVREL_ROW_KERNEL VUC SelectAtOrAbove(const uint8_t* src, std::size_t n, uint8_t c, uint8_t lo, uint8_t hi) {
+  if (lo == 0 && hi == 255)
+    return detail::MapRow<uint8_t>(src, n, [c](uint8_t v) -> uint8_t { return v >= c ? 255 : 0; });
+  return detail::MapRow<uint8_t>(src, n, [c, lo, hi](uint8_t v) { return v >= c ? hi : lo; });
+}
+
+// dst[i] = hi where src[i] >= c, unchanged elsewhere.
+TAVREL_ROW_KERNEL void RaiseAtOrAbove(const uint8_t* src, uint8_t* dst, std::size_t n, uint8_t c,
+                                      uint8_t hi) {
+  for (std::size_t i = 0; i < n; ++i) dst[i] = src[i] >= c ? hi : dst[i];
+}
+
+// A 256-entry table applied to byte images: out[y][x] = t[in[y][x]].
 // A threshold table is piecewise constant with few pieces, so it is applied
-// as a chain of compare-and-select passes over the row (one per cut, each a
-// vectorisable loop over a row that stays in the cache); a table with many
-// pieces falls back to the plain lookup.
+// as a chain of compare-and-select passes over each row (the first builds the
+// row, each further cut raises the values at or above it, on a row that stays
+// in the cache); a table with many pieces falls back to the plain lookup.
 class LevelTable {
  public:
   explicit LevelTable(const Table& t) : table_(t) {
@@ -48,36 +69,35 @@ class LevelTable {
       if (t[v] != t[v - 1]) cuts_.push_back({static_cast<uint8_t>(v), t[v]});
   }
 
-  void Apply(const uint8_t* src, uint8_t* dst, std::size_t n) const {
-    if (cuts_.size() > kMaxCuts) {
-      for (std::size_t i = 0; i < n; ++i) dst[i] = table_[src[i]];
-      return;
-    }
-    const uint8_t first = table_[0];
-    if (cuts_.empty()) {
-      std::memset(dst, first, n);
-      return;
-    }
-    {
-      const uint8_t c = cuts_[0].at, l = cuts_[0].level;
-      for (std::size_t i = 0; i < n; ++i) dst[i] = src[i] >= c ? l : first;
-    }
-    for (std::size_t k = 1; k < cuts_.size(); ++k) {
-      const uint8_t c = cuts_[k].at, l = cuts_[k].level;
-      for (std::size_t i = 0; i < n; ++i) dst[i] = src[i] >= c ? l : dst[i];
-    }
-  }
-
-  // A W x H image of t[v]; 0 where I has no pixel.
+  // A W x H image; 0 where I has no pixel. The input two rows ahead is
+  // prefetched, since the hardware prefetcher stops at the end of each row's
+  // allocation.
   V2UC Map(const V2UC& I) const {
-    const int W = GetW(I), H = GetH(I);
-    V2UC r(static_cast<std::size_t>(H), VUC(static_cast<std::size_t>(W)));
-    for (int y = 0; y < H; ++y)
-      Apply(I[y].data(), r[y].data(), std::min(I[y].size(), static_cast<std::size_t>(W)));
+    const std::size_t W = static_cast<std::size_t>(GetW(I));
+    V2UC r(I.size());
+    for (std::size_t y = 0; y < I.size(); ++y) {
+      if (y + 2 < I.size()) {
+        const uint8_t* next = I[y + 2].data();
+        const std::size_t m = std::min(I[y + 2].size(), W);
+        for (std::size_t k = 0; k < m; k += 64) __builtin_prefetch(next + k);
+      }
+      r[y] = Row(I[y].data(), std::min(I[y].size(), W));
+      r[y].resize(W);
+    }
     return r;
   }
 
  private:
+  VUC Row(const uint8_t* src, std::size_t n) const {
+    if (cuts_.size() > kMaxCuts)
+      return detail::MapRow<uint8_t>(src, n, [this](uint8_t v) { return table_[v]; });
+    if (cuts_.empty()) return VUC(n, table_[0]);
+    VUC out = SelectAtOrAbove(src, n, cuts_[0].at, table_[0], cuts_[0].level);
+    for (std::size_t k = 1; k < cuts_.size(); ++k)
+      RaiseAtOrAbove(src, out.data(), n, cuts_[k].at, cuts_[k].level);
+    return out;
+  }
+
   static constexpr std::size_t kMaxCuts = 8;
   struct Cut {
     uint8_t at, level;

@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <array>
+#include <compare>
 #include <cstddef>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -81,6 +84,47 @@ bool AnyZero(const std::array<int, N>& e) {
   return std::find(e.begin(), e.end(), 0) != e.end();
 }
 
+// Random-access iterator over p[i] that yields f(p[i]). It lets a standard
+// container's range constructor size its allocation once and fill it with
+// the mapped values in one (vectorisable) pass, instead of zero-filling the
+// allocation and then overwriting it. Dereferencing gives a value, not a
+// reference; the constructors only copy *it, which is all they need.
+template <class T, class F>
+class MappedIterator {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = std::remove_cvref_t<std::invoke_result_t<const F&, const T&>>;
+  using difference_type = std::ptrdiff_t;
+  using pointer = void;
+  using reference = value_type;
+
+  MappedIterator(const T* p, const F* f) : p_(p), f_(f) {}
+  reference operator*() const { return (*f_)(*p_); }
+  reference operator[](difference_type d) const { return (*f_)(p_[d]); }
+  MappedIterator& operator++() { return ++p_, *this; }
+  MappedIterator operator++(int) { return MappedIterator(p_++, f_); }
+  MappedIterator& operator--() { return --p_, *this; }
+  MappedIterator operator--(int) { return MappedIterator(p_--, f_); }
+  MappedIterator& operator+=(difference_type d) { return p_ += d, *this; }
+  MappedIterator& operator-=(difference_type d) { return p_ -= d, *this; }
+  friend MappedIterator operator+(MappedIterator a, difference_type d) { return a += d; }
+  friend MappedIterator operator+(difference_type d, MappedIterator a) { return a += d; }
+  friend MappedIterator operator-(MappedIterator a, difference_type d) { return a -= d; }
+  friend difference_type operator-(const MappedIterator& a, const MappedIterator& b) { return a.p_ - b.p_; }
+  friend bool operator==(const MappedIterator& a, const MappedIterator& b) { return a.p_ == b.p_; }
+  friend auto operator<=>(const MappedIterator& a, const MappedIterator& b) { return a.p_ <=> b.p_; }
+
+ private:
+  const T* p_;
+  const F* f_;
+};
+
+// A vector of f(p[0]) .. f(p[n - 1]) built directly in its own allocation.
+template <class Out, class T, class F>
+std::vector<Out> MapRow(const T* p, std::size_t n, const F& f) {
+  return std::vector<Out>(MappedIterator<T, F>(p, &f), MappedIterator<T, F>(p + n, &f));
+}
+
 // Calls f(row, n) for every innermost row inside the extents, in storage
 // order (planes, then rows), with row pointing at its first element and n the
 // number of its elements that lie inside the extents. C may be const (f reads)
@@ -141,17 +185,17 @@ ValueRange<Leaf<C>> FindRange(const C& c, Accept accept) {
 // that the input lacks are value-initialised (zero).
 template <class Out, class C, class F>
 Rebind<C, Out> MapRaster(const C& c, const int* ext, F& f) {
-  Rebind<C, Out> r(static_cast<std::size_t>(ext[0]));
-  const std::size_t n = std::min(c.size(), r.size());
+  const std::size_t size = static_cast<std::size_t>(ext[0]), n = std::min(c.size(), size);
   if constexpr (kIsVector<typename C::value_type>) {
     static const typename C::value_type kMissing{};
-    for (std::size_t i = 0; i < r.size(); ++i) r[i] = MapRaster<Out>(i < n ? c[i] : kMissing, ext + 1, f);
+    Rebind<C, Out> r(size);
+    for (std::size_t i = 0; i < size; ++i) r[i] = MapRaster<Out>(i < n ? c[i] : kMissing, ext + 1, f);
+    return r;
   } else {
-    const auto* p = c.data();
-    auto* q = r.data();
-    for (std::size_t i = 0; i < n; ++i) q[i] = f(p[i]);
+    Rebind<C, Out> r = MapRow<Out>(c.data(), n, f);
+    r.resize(size);
+    return r;
   }
-  return r;
 }
 template <class Out, class C, class F>
 Rebind<C, Out> MapRaster(const C& c, F&& f) {
