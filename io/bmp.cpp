@@ -2,20 +2,17 @@
 //
 // Reading a file: a check that the path is a regular file (never opening a
 // FIFO or a device), the TIFF decoder on its first page, then the BMP or PNG
-// decoder chosen by the file's signature, over the whole file read into
-// memory. Converting a bitmap: one row-level routine per output element type
-// gives one plane of one row; every reader is built on it.
+// decoder chosen by the file's signature, reading the file where it needs. Converting a bitmap: one row-level
+// routine per output element type gives one plane of one row; every reader is built on it.
 #include "io/bmp.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <new>
 
 #include "io/detail/bmp_codec.h"
+#include "io/detail/byte_source.h"
 #include "io/detail/png_codec.h"
 #include "io/detail/tiff_decode.h"
 
@@ -39,10 +36,13 @@ bool Convertible(const Bitmap& b) {
   return b.data.size() / b.stride() >= static_cast<std::size_t>(b.height);
 }
 
+// The IM value of a colour pixel: the mean of its three bytes, rounded down.
+inline int Mean3(const uint8_t* px) { return (px[0] + px[1] + px[2]) / 3; }
+
 template <int N, class T>
 void ColourPlaneRow(const uint8_t* s, int W, int plane, T* out) {
   if (plane == kMean) {
-    for (int x = 0; x < W; ++x, s += N) out[x] = static_cast<T>((s[0] + s[1] + s[2]) / 3);
+    for (int x = 0; x < W; ++x, s += N) out[x] = static_cast<T>(Mean3(s));
   } else {
     s += plane;
     for (int x = 0; x < W; ++x, s += N) out[x] = static_cast<T>(*s);
@@ -69,6 +69,34 @@ void PlaneRow(const Bitmap& b, int y, int plane, T* out) {
   }
 }
 
+// All four planes of row y in one pass over the row's bytes.
+template <int N>
+void SplitColourRow(const uint8_t* s, int W, uint8_t* ir, uint8_t* ig, uint8_t* ib, uint8_t* im) {
+  for (int x = 0; x < W; ++x, s += N) {
+    ir[x] = s[0];
+    ig[x] = s[1];
+    ib[x] = s[2];
+    im[x] = static_cast<uint8_t>(Mean3(s));
+  }
+}
+
+void AllPlanesRow(const Bitmap& b, int y, uint8_t* ir, uint8_t* ig, uint8_t* ib, uint8_t* im) {
+  const uint8_t* s = b.row(y);
+  switch (b.layout) {
+    case PixelLayout::Indexed8:
+      for (uint8_t* out : {ir, ig, ib, im}) std::copy(s, s + b.width, out);
+      break;
+    case PixelLayout::Bgr24:
+      SplitColourRow<3>(s, b.width, ir, ig, ib, im);
+      break;
+    case PixelLayout::Bgra32:
+      SplitColourRow<4>(s, b.width, ir, ig, ib, im);
+      break;
+    case PixelLayout::Other:
+      break;
+  }
+}
+
 V2UC PlaneImage(const Bitmap& b, int plane) {
   V2UC im = CreateV2UC(WidthOf(b), HeightOf(b));
   if (Convertible(b)) {
@@ -89,46 +117,14 @@ std::vector<T> FlatMean(const Bitmap& b, int& W, int& H) {
   return out;
 }
 
-// Reads a whole regular file, refusing anything else before reading from it.
-// The first `probe` bytes are read first and `wanted` decides on them whether
-// the rest is worth reading.
-template <class Wanted>
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, Wanted wanted) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return false;
-  const auto size = static_cast<std::size_t>(st.st_size);
-  bytes.resize(size);
-  std::size_t got = 0;
-  bool probed = false;
-  while (got < size) {
-    const std::size_t ask = probed ? size - got : std::min<std::size_t>(size, 16) - got;
-    const ssize_t r = ::read(fd, bytes.data() + got, ask);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return false;
-    if (r == 0) break;  // the file shrank while being read
-    got += static_cast<std::size_t>(r);
-    if (!probed && got >= std::min<std::size_t>(size, 16)) {
-      if (!wanted(bytes.data(), got)) return false;
-      probed = true;
-    }
-  }
-  bytes.resize(got);
-  return probed;
-}
-
 bool IsRegularFile(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Decodes a picture file: TIFF first page, then BMP, then PNG.
+// Decodes a picture file: TIFF first page, then BMP or PNG by signature.
 bool DecodePictureFile(const std::string& path, Bitmap& bmp) {
+  // libtiff opens the path itself: make sure first that it is no FIFO.
   if (path.empty() || !IsRegularFile(path)) return false;
   switch (detail::DecodeTiffPage(path, 0, bmp)) {
     case detail::TiffDecodeResult::Decoded:
@@ -139,11 +135,13 @@ bool DecodePictureFile(const std::string& path, Bitmap& bmp) {
     case detail::TiffDecodeResult::NotTiff:
       break;
   }
-  std::vector<uint8_t> bytes;
-  auto known = [](const uint8_t* p, std::size_t n) { return detail::IsBmp(p, n) || detail::IsPng(p, n); };
-  if (!ReadWholeFile(path, bytes, known)) return false;
-  if (detail::IsBmp(bytes.data(), bytes.size())) return detail::DecodeBmp(bytes.data(), bytes.size(), bmp);
-  return detail::DecodePng(bytes.data(), bytes.size(), bmp);
+  const detail::FileSource file(path);
+  uint8_t signature[8] = {};
+  const std::size_t n = std::min(file.size(), sizeof signature);
+  if (!file.ok() || !file.Read(0, n, signature)) return false;
+  if (detail::IsBmp(signature, n)) return detail::DecodeBmp(file, bmp);
+  if (detail::IsPng(signature, n)) return detail::DecodePng(file, bmp);
+  return false;
 }
 
 // Sizes of three planes when they agree and every row is long enough.
@@ -176,12 +174,7 @@ bool BmpToV2UC(const Bitmap& bmp, V2UC& IM, V2UC& IR, V2UC& IG, V2UC& IB) {
   const int H = HeightOf(bmp);
   V2UC m = CreateV2UC(W, H), r = CreateV2UC(W, H), g = CreateV2UC(W, H), b = CreateV2UC(W, H);
   if (Convertible(bmp)) {
-    for (int y = 0; y < H; ++y) {
-      PlaneRow(bmp, y, kByte0, r[y].data());
-      PlaneRow(bmp, y, kByte1, g[y].data());
-      PlaneRow(bmp, y, kByte2, b[y].data());
-      PlaneRow(bmp, y, kMean, m[y].data());
-    }
+    for (int y = 0; y < H; ++y) AllPlanesRow(bmp, y, r[y].data(), g[y].data(), b[y].data(), m[y].data());
   }
   IM = std::move(m);
   IR = std::move(r);

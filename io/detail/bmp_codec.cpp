@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "io/detail/byte_source.h"
 #include "io/detail/replace_file.h"
 
 namespace tavrel::detail {
@@ -28,7 +29,7 @@ constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kInfoHeaderSize = 40;
 
 // Most picture pixels an RLE stream may claim per byte of compressed data.
-constexpr int64_t kMaxRlePixelsPerByte = int64_t{1} << 16;
+constexpr int64_t kMaxRlePixelsPerByte = int64_t{1} << 12;
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t U32(const uint8_t* p) {
@@ -57,8 +58,12 @@ struct BmpHeader {
 
 bool IsInfoHeaderSize(uint32_t s) { return s == 40 || s == 52 || s == 56 || s == 108 || s == 124; }
 
-// Reads and checks the file and information headers; no allocation.
-bool ParseHeader(const uint8_t* data, std::size_t size, BmpHeader& h) {
+// Longest stretch of headers and masks at the start of a file.
+constexpr std::size_t kMaxHeadBytes = kFileHeaderSize + 124 + 16;
+
+// Reads and checks the file and information headers from the first `size`
+// bytes of a file of `fileSize` bytes; no allocation.
+bool ParseHeader(const uint8_t* data, std::size_t size, std::size_t fileSize, BmpHeader& h) {
   if (!IsBmp(data, size) || size < kFileHeaderSize + 4) return false;
   h.pixelOffset = U32(data + 10);
   const uint32_t headerSize = U32(data + 14);
@@ -112,7 +117,7 @@ bool ParseHeader(const uint8_t* data, std::size_t size, BmpHeader& h) {
     default:  // JPEG, PNG and unknown payloads
       return false;
   }
-  return h.pixelOffset >= kFileHeaderSize + headerSize && h.pixelOffset <= size;
+  return h.pixelOffset >= kFileHeaderSize + headerSize && h.pixelOffset <= fileSize;
 }
 
 PixelLayout LayoutOf(const BmpHeader& h) {
@@ -196,11 +201,13 @@ bool DecodeRle(const uint8_t* p, std::size_t n, int W, int H, uint8_t* out) {
 
 bool IsBmp(const uint8_t* data, std::size_t size) { return size >= 2 && data[0] == 'B' && data[1] == 'M'; }
 
-bool DecodeBmp(const uint8_t* data, std::size_t size, Bitmap& bmp) {
+bool DecodeBmp(const ByteSource& src, Bitmap& bmp) {
+  std::vector<uint8_t> scratch;
+  const std::size_t headBytes = std::min(src.size(), kMaxHeadBytes);
+  const uint8_t* head = src.View(0, headBytes, scratch);
   BmpHeader h;
-  if (!ParseHeader(data, size, h)) return false;
-  const uint8_t* pixels = data + h.pixelOffset;
-  const std::size_t available = size - h.pixelOffset;
+  if (head == nullptr || !ParseHeader(head, headBytes, src.size(), h)) return false;
+  const std::size_t available = src.size() - h.pixelOffset;
   const int64_t pixelCount = int64_t{h.width} * h.height;
 
   Bitmap out;
@@ -210,29 +217,49 @@ bool DecodeBmp(const uint8_t* data, std::size_t size, Bitmap& bmp) {
   const bool rle = h.compression == kBiRle8 || h.compression == kBiRle4;
   if (rle) {
     if (pixelCount > static_cast<int64_t>(available) * kMaxRlePixelsPerByte) return false;
+    // No valid stream needs more than a few bytes per pixel before its end
+    // code; whatever follows is never read.
+    const auto plausible = static_cast<std::size_t>(4 * pixelCount + 4 * int64_t{h.height} + 4096);
+    const std::size_t n = std::min(available, plausible);
+    const uint8_t* stream = src.View(h.pixelOffset, n, scratch);
+    if (stream == nullptr) return false;
     bool good;
     if (h.compression == kBiRle8) {
       out.data.resize(static_cast<std::size_t>(pixelCount));
-      good = DecodeRle<false, true>(pixels, available, h.width, h.height, out.data.data());
+      good = DecodeRle<false, true>(stream, n, h.width, h.height, out.data.data());
     } else {
-      good = DecodeRle<true, false>(pixels, available, h.width, h.height, nullptr);
+      good = DecodeRle<true, false>(stream, n, h.width, h.height, nullptr);
     }
     if (!good) return false;
   } else {
     const std::size_t stride = static_cast<std::size_t>((int64_t{h.width} * h.bpp + 31) / 32 * 4);
     if (static_cast<uint64_t>(stride) * static_cast<uint64_t>(h.height) > available) return false;
     if (out.layout != PixelLayout::Other) {
-      // Row copy, flipping bottom-up files to top-down order.
+      // Row copy in file order, in blocks of about 1 MiB, flipping
+      // bottom-up files to top-down order.
       const std::size_t packed = out.stride();
       out.data.resize(packed * static_cast<std::size_t>(h.height));
-      for (int y = 0; y < h.height; ++y) {
-        const int fileRow = h.topDown ? y : h.height - 1 - y;
-        std::memcpy(out.row(y), pixels + stride * static_cast<std::size_t>(fileRow), packed);
+      const int rowsPerBlock =
+          static_cast<int>(std::clamp<std::size_t>((std::size_t{1} << 20) / stride, 1, h.height));
+      for (int first = 0; first < h.height; first += rowsPerBlock) {
+        const int count = std::min(rowsPerBlock, h.height - first);
+        const uint8_t* block = src.View(h.pixelOffset + stride * static_cast<std::size_t>(first),
+                                        stride * static_cast<std::size_t>(count), scratch);
+        if (block == nullptr) return false;
+        for (int k = 0; k < count; ++k) {
+          const int fileRow = first + k;
+          const int y = h.topDown ? fileRow : h.height - 1 - fileRow;
+          std::memcpy(out.row(y), block + stride * static_cast<std::size_t>(k), packed);
+        }
       }
     }
   }
   bmp = std::move(out);
   return true;
+}
+
+bool DecodeBmp(const uint8_t* data, std::size_t size, Bitmap& bmp) {
+  return DecodeBmp(MemorySource(data, size), bmp);
 }
 
 bool WriteBmp24(const std::string& path, int W, int H, const BmpRowSource& fillRow) {

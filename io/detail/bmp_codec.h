@@ -11,6 +11,8 @@
 
 namespace tavrel::detail {
 
+class ByteSource;
+
 // Largest picture the decoders accept, in pixels (2^30). Checked on the
 // header, before any pixel buffer is allocated.
 inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 30;
@@ -18,7 +20,7 @@ inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 30;
 // True when `data` starts with the BMP file signature "BM".
 bool IsBmp(const uint8_t* data, std::size_t size);
 
-// Decodes a whole BMP file held in memory into `bmp`.
+// Decodes the BMP file of `src` (or of the `size` bytes at `data`) into `bmp`.
 // Accepted headers: BITMAPCOREHEADER (12 bytes) and BITMAPINFOHEADER and its
 // extensions (40, 52, 56, 108 and 124 bytes); rows bottom-up or top-down;
 // 1, 4, 8, 16, 24 and 32 bits per pixel with BI_RGB, BI_BITFIELDS,
@@ -33,9 +35,11 @@ bool IsBmp(const uint8_t* data, std::size_t size);
 // the picture exceeds kMaxPicturePixels, when the uncompressed rows (padded
 // to 4 bytes) do not fit in `size`, or when an RLE stream is broken or ends
 // before the end-of-bitmap code with rows still missing. An RLE picture may
-// also claim at most 2^16 pixels per byte of its compressed data, which any
-// encoder that writes every row stays far below.
+// also claim at most 4096 pixels per byte of its compressed data (encoders
+// that write runs stay below 128; only long delta skips could go beyond).
+// Reads the headers, then the pixel rows in blocks of about 1 MiB.
 // Cost: one pass over the pixel data.
+bool DecodeBmp(const ByteSource& src, Bitmap& bmp);
 bool DecodeBmp(const uint8_t* data, std::size_t size, Bitmap& bmp);
 
 // Fills `row` (3 x W bytes: first, second, third byte of each pixel) with row

@@ -10,10 +10,10 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstring>
 #include <vector>
 
 #include "io/detail/bmp_codec.h"
+#include "io/detail/byte_source.h"
 
 namespace tavrel::detail {
 
@@ -23,16 +23,15 @@ namespace {
 // than this many bytes per byte of file cannot be complete.
 constexpr uint64_t kMaxInflateRatio = 1100;
 
-struct MemoryReader {
-  const uint8_t* data;
-  std::size_t size;
+// libpng reads the stream in order, through this cursor.
+struct SourceReader {
+  const ByteSource* src;
   std::size_t pos;
 };
 
-void ReadFromMemory(png_structp png, png_bytep out, png_size_t n) {
-  auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
-  if (r->size - r->pos < n) png_error(png, "truncated");
-  std::memcpy(out, r->data + r->pos, n);
+void ReadFromSource(png_structp png, png_bytep out, png_size_t n) {
+  auto* r = static_cast<SourceReader*>(png_get_io_ptr(png));
+  if (!r->src->Read(r->pos, n, out)) png_error(png, "truncated");
   r->pos += n;
 }
 
@@ -107,7 +106,12 @@ bool ReadPng(png_structp png, png_infop info, Frame& frame, std::vector<uint8_t>
 bool IsPng(const uint8_t* data, std::size_t size) { return size >= 8 && png_sig_cmp(data, 0, 8) == 0; }
 
 bool DecodePng(const uint8_t* data, std::size_t size, Bitmap& bmp) {
-  if (!IsPng(data, size)) return false;
+  return DecodePng(MemorySource(data, size), bmp);
+}
+
+bool DecodePng(const ByteSource& src, Bitmap& bmp) {
+  uint8_t signature[8];
+  if (!src.Read(0, sizeof signature, signature) || !IsPng(signature, sizeof signature)) return false;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -116,15 +120,15 @@ bool DecodePng(const uint8_t* data, std::size_t size, Bitmap& bmp) {
     return false;
   }
   png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
-  MemoryReader reader{data, size, 0};
-  png_set_read_fn(png, &reader, ReadFromMemory);
+  SourceReader reader{&src, 0};
+  png_set_read_fn(png, &reader, ReadFromSource);
 
   Frame frame;
   std::vector<uint8_t> pixels;
   std::vector<png_bytep> rows;
   bool good = false;
   try {
-    good = ReadPng(png, info, frame, pixels, rows, size);
+    good = ReadPng(png, info, frame, pixels, rows, src.size());
   } catch (const std::bad_alloc&) {
     good = false;
   }

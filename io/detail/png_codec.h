@@ -8,10 +8,12 @@
 
 namespace tavrel::detail {
 
+class ByteSource;
+
 // True when `data` starts with the 8-byte PNG signature.
 bool IsPng(const uint8_t* data, std::size_t size);
 
-// Decodes a whole PNG file held in memory into `bmp`, in the layouts of
+// Decodes the PNG file of `src` (or of the `size` bytes at `data`) into `bmp`, in the layouts of
 // io/bitmap.h: grey and grey + alpha as Indexed8 grey values (alpha dropped;
 // 1, 2 and 4-bit grey scaled to 0..255), palette pictures as Indexed8 palette
 // indices (1, 2 and 4-bit indices unpacked to one byte each, the palette and
@@ -24,6 +26,7 @@ bool IsPng(const uint8_t* data, std::size_t size);
 // deflate format can expand the file to (checked before allocating).
 // libpng's warnings and errors are not printed.
 // Cost: one pass over the rows (seven for interlaced files).
+bool DecodePng(const ByteSource& src, Bitmap& bmp);
 bool DecodePng(const uint8_t* data, std::size_t size, Bitmap& bmp);
 
 }  // namespace tavrel::detail

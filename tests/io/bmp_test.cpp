@@ -322,6 +322,29 @@ TEST(BmpToV2UC, FormatIsTakenFromTheContentNotTheName) {
   EXPECT_EQ(BmpToV2UC(dir / "picture.png", 0), Draw(Red));
 }
 
+// TIFF files (tests/data/tiff, made by tests/data/make_tiff.py) come first.
+uint8_t TiffGrey(int x, int y, int page) { return (x * 11 + y * 23 + 5 + 29 * page) & 255; }
+
+TEST(BmpToV2UC, TiffFilesGiveTheirFirstPage) {
+  const std::string tiff = std::string(TAVREL_TEST_DATA_DIR) + "/tiff/";
+  for (const char* name : {"grey8.tif", "grey8_lzw.tif", "pages3.tif"}) {
+    V2UC want = CreateV2UC(23, 17);
+    for (int y = 0; y < 17; ++y)
+      for (int x = 0; x < 23; ++x) want[y][x] = TiffGrey(x, y, 0);
+    EXPECT_EQ(BmpToV2UC(tiff + name, 3), want) << name;
+  }
+  const V2UC red = BmpToV2UC(tiff + "rgb.tif", 0);
+  ASSERT_EQ(GetH(red), 17);
+  EXPECT_EQ(red[2][3], (3 * 13 + 2 * 7) & 255);
+}
+
+TEST(BmpToV2UC, BrokenTiffIsNotReadAsAnotherFormat) {
+  TempDir dir;
+  const Bytes tiff = ReadBytes(std::string(TAVREL_TEST_DATA_DIR) + "/tiff/grey8.tif");
+  WriteBytes(dir / "cut.tif", Bytes(tiff.begin(), tiff.begin() + 16));
+  EXPECT_TRUE(BmpToV2UC(dir / "cut.tif", 3).empty());
+}
+
 // ---------------------------------------------------- RLE streams
 
 TEST(BmpRle8, DecodesRunsAbsoluteRunsDeltasAndLineEnds) {
