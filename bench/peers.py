@@ -513,6 +513,7 @@ def run_lobe(bench, out, fs1=0.5):
             progress(f"lobe stage {kind} {size}: ours {fmt_ms(ours_best)} ms")
     print_table(out, ["operation", "size", "ours ms", "peer", "peer ms", "ratio", "target", "met", "equal",
                       "ours peak extra MB", "bytes/pixel of D"], rows)
+    return rows
 
 
 def run_process(build, bench, out, fs1=0.5):
@@ -550,11 +551,27 @@ def run_process(build, bench, out, fs1=0.5):
     produced = all(os.path.exists(os.path.join(run_dir, f)) for f in ("out.bmp", "export.txt"))
     doubled = 2 * img.size
     per_pixel = peak / doubled
+    met = "met" if per_pixel <= 16 and status == 0 and produced else "MISSED"
     print_table(out, ["whole process", "size", "exit", "outputs", "wall ms", "peak MB", "bytes/pixel of D", "target",
                       "met"],
                 [("Tavrel on an 8-bit BMP", "4096x2048", status, "written" if produced else "MISSING",
-                  fmt_ms(best_wall), f"{peak / 1e6:.1f}", f"{per_pixel:.2f}", "<= 16",
-                  "met" if per_pixel <= 16 and status == 0 and produced else "MISSED")])
+                  fmt_ms(best_wall), f"{peak / 1e6:.1f}", f"{per_pixel:.2f}", "<= 16", met)])
+    return [("whole process, peak memory", "4096x2048", None, None, None, None, None, met, "-")]
+
+
+def summary(rows, out):
+    """Prints the targets missed and the outputs that differ; 1 when an output differs."""
+    judged = [r for r in rows if r[7] in ("met", "MISSED")]
+    missed = [f"{r[0]} {r[1]}" for r in judged if r[7] == "MISSED"]
+    compared = [r for r in rows if r[8] not in ("-", None) and not str(r[8]).startswith("ours n/a")]
+    differ = [f"{r[0]} {r[1]} ({r[3]})" for r in compared if r[8] != "yes"]
+    print(f"Summary: targets met {len(judged) - len(missed)} of {len(judged)}; outputs equal "
+          f"{len(compared) - len(differ)} of {len(compared)}", file=out)
+    for name in missed:
+        print(f"  target missed: {name}", file=out)
+    for name in differ:
+        print(f"  OUTPUT DIFFERS: {name}", file=out)
+    return 1 if differ else 0
 
 
 def main():
@@ -586,18 +603,21 @@ def main():
               f"{args.repeat} x {args.rounds} rounds; allocator "
               f"{'glibc defaults' if args.default_malloc else 'warm (mmap 32 MiB, trim 1 GiB)'}\n", file=out)
         cases = [c for c in all_cases(sizes) if args.only.lower() in c.name.lower()]
+        rows = []
         if cases:
-            run_cases(bench, cases, out)
+            rows += run_cases(bench, cases, out)
             print("", file=out)
         if args.only.lower() in "lobe stage":
-            run_lobe(bench, out)
+            rows += run_lobe(bench, out) or []
             print("", file=out)
         if not args.no_process and args.only.lower() in "whole process":
-            run_process(build, bench, out)
+            rows += run_process(build, bench, out) or []
+            print("", file=out)
+        return summary(rows, out)
     finally:
         if not args.keep:
             shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
