@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
-#include <cmath>
 
 #include "io/bmp.h"
 #include "io/detail/paths.h"
@@ -177,6 +176,24 @@ void CopyRow(const std::vector<Row>& im, int y, int W, Sample* dst, Convert conv
   std::fill(dst + have, dst + W, Sample{0});
 }
 
+// Page 0 of `fn` as an image of `convert`ed samples when its layout is
+// `kind`; empty for another layout, no file or no page.
+template <class Sample, class Value, class Convert>
+std::vector<std::vector<Value>> ReadDeepPage(const std::string& fn, PageKind kind, Convert convert) {
+  TiffFile file;
+  if (!OpenExisting(fn, file) || file.pages == 0) return {};
+  const PageInfo info = file.CurrentInfo(0);
+  if (info.kind != kind) return {};
+  std::vector<Sample> samples;
+  if (!detail::ReadGreySamples(file.tif.get(), info, samples)) file.ThrowUndecodable(0);
+  const std::size_t W = static_cast<std::size_t>(info.width);
+  std::vector<std::vector<Value>> out(static_cast<std::size_t>(info.height), std::vector<Value>(W));
+  for (std::size_t y = 0; y < out.size(); ++y) {
+    std::transform(samples.begin() + y * W, samples.begin() + (y + 1) * W, out[y].begin(), convert);
+  }
+  return out;
+}
+
 }  // namespace
 
 int TiffMPGetZ(const std::string& fn) {
@@ -240,37 +257,15 @@ bool V3UCToTiffMP(const V3UC& I, const std::string& fn) {
 }
 
 V2I TiffToV2I(const std::string& fn) {
-  TiffFile file;
-  if (!OpenExisting(fn, file) || file.pages == 0) return {};
-  const PageInfo info = file.CurrentInfo(0);
-  if (info.kind != PageKind::Grey16) return {};
-  std::vector<uint16_t> samples;
-  if (!detail::ReadGreySamples(file.tif.get(), info, samples)) file.ThrowUndecodable(0);
-  V2I out(static_cast<std::size_t>(info.height));
-  for (int y = 0; y < info.height; ++y) {
-    const uint16_t* src = samples.data() + static_cast<std::size_t>(y) * info.width;
-    out[y].assign(src, src + info.width);
-  }
-  return out;
+  return ReadDeepPage<uint16_t, int>(fn, PageKind::Grey16, [](uint16_t v) { return static_cast<int>(v); });
 }
 
 V2D TiffToV2D(const std::string& fn) {
-  TiffFile file;
-  if (!OpenExisting(fn, file) || file.pages == 0) return {};
-  const PageInfo info = file.CurrentInfo(0);
-  if (info.kind != PageKind::GreyFloat) return {};
-  std::vector<float> samples;
-  if (!detail::ReadGreySamples(file.tif.get(), info, samples)) file.ThrowUndecodable(0);
-  V2D out(static_cast<std::size_t>(info.height), VD(static_cast<std::size_t>(info.width)));
-  for (int y = 0; y < info.height; ++y) {
-    const float* src = samples.data() + static_cast<std::size_t>(y) * info.width;
-    std::transform(src, src + info.width, out[y].begin(), [](float v) {
-      if (v < 0.0f) return 0.0;
-      if (v > FLT_MAX) return static_cast<double>(FLT_MAX);
-      return static_cast<double>(v);
-    });
-  }
-  return out;
+  return ReadDeepPage<float, double>(fn, PageKind::GreyFloat, [](float v) {
+    if (v < 0.0f) return 0.0;
+    if (v > FLT_MAX) return static_cast<double>(FLT_MAX);
+    return static_cast<double>(v);
+  });
 }
 
 bool V2IToTiff16bits(const V2I& I, const std::string& fn) {

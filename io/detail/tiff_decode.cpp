@@ -77,12 +77,21 @@ bool StripsHoldPage(TIFF* tif, const PageInfo& info) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-  const uint64_t row_bytes = (static_cast<uint64_t>(info.width) * bps * spp + 7) / 8;
-  const uint64_t need = row_bytes * static_cast<uint64_t>(info.height);
   const TIFFSizeProc size_proc = TIFFGetSizeProc(tif);
   const uint64_t file_size = size_proc ? static_cast<uint64_t>(size_proc(TIFFClientdata(tif))) : 0;
-  const uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  const bool tiled = TIFFIsTiled(tif);
+  const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
   if (count == 0) return false;
+  // Strips decode to the page's rows; tiles decode whole, also where they
+  // reach past the page, so a page of tiles needs every tile's full size.
+  uint64_t need = 0;
+  if (tiled) {
+    const uint64_t tile_bytes = static_cast<uint64_t>(TIFFTileSize64(tif));
+    if (tile_bytes == 0 || tile_bytes > UINT64_MAX / count) return false;
+    need = tile_bytes * count;
+  } else {
+    need = (static_cast<uint64_t>(info.width) * bps * spp + 7) / 8 * static_cast<uint64_t>(info.height);
+  }
   uint64_t held = 0;
   for (uint32_t i = 0; i < count; ++i) {
     int err = 0;
