@@ -15,10 +15,11 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
-
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "morphology/erosion.h"
 #include "morphology/reconstruction.h"
@@ -71,10 +72,18 @@ void BM_Morph(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n * n);
 }
 
+// With --benchmark_repetitions the fastest repetition is reported as well:
+// on a shared machine it is the figure least disturbed by other load.
+void WithMin(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond);
+  b->ComputeStatistics("min",
+                       [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+}
+
 void MorphArgs(benchmark::internal::Benchmark* b) {
   for (int n : {2048, 4096})
     for (int shape = 0; shape < 5; ++shape) b->Args({n, shape});
-  b->Unit(benchmark::kMillisecond);
+  WithMin(b);
 }
 
 BENCHMARK(BM_Morph<false>)->Name("Erode")->Apply(MorphArgs);
@@ -117,7 +126,7 @@ BENCHMARK(BM_RecMorphBinary)
     ->Args({2048, 1})
     ->Args({4096, 0})
     ->Args({4096, 1})
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(WithMin);
 
 void BM_RecMorphGrey(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -132,7 +141,7 @@ void BM_RecMorphGrey(benchmark::State& state) {
   state.SetLabel("relief, marker = image - 20");
   state.SetItemsProcessed(state.iterations() * n * n);
 }
-BENCHMARK(BM_RecMorphGrey)->Name("RecMorpho/grey")->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecMorphGrey)->Name("RecMorpho/grey")->Arg(2048)->Apply(WithMin);
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // Erosion and dilation by a flat structuring element: one template over a
-// min / max policy, with three computation paths that give the same result.
+// min / max policy, with four computation paths that give the same result.
 //
 // Phases of every path:
 //  1. Run decomposition of the SE (SERuns), then clipping: a run that cannot
@@ -9,21 +9,27 @@
 //  2. Rows outside the image are skipped per run; columns outside the image
 //     are the policy's neutral element (255 for min, 0 for max), which is the
 //     same as ignoring them.
-//  3. Direct path (at most kDirectMembers members): each output row is the
-//     fold of the member-shifted input rows, the border columns done apart.
-//     Run paths: for every distinct run length L, the running extremum of L
-//     pixels of each padded row, built incrementally from the shorter lengths
-//     (L from k in one pass when L <= 2k, doubling otherwise); each output row
-//     is then the fold of one lookup row per run. The ring path keeps those
-//     rows for the SE's height only; the image path keeps a whole image and
-//     handles one length at a time.
+//  3. One of:
+//     direct (few members): each output row is the fold of the member-shifted
+//       input rows, the border columns done apart;
+//     rectangle (squares, segments): the fold of the rectangle's input rows,
+//       then the running extremum of its width along the row;
+//     ring (disks, general SEs): for every distinct run length L, the running
+//       extremum of L pixels of each padded row, built incrementally from the
+//       shorter lengths (L from k in one pass when L <= 2k, doubling
+//       otherwise) and kept for the SE's height in a ring of rows; each output
+//       row is then the fold of one lookup row per run;
+//     image (ring too large): the same with a whole padded image advanced one
+//       length at a time.
+//     The automatic choice takes the direct path when it does fewer row passes
+//     than the ring path, the rectangle path for rectangles, and the image path
+//     when the ring would exceed max(64 MiB, W x H) bytes.
 #include "morphology/erosion.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
 #include "morphology/detail/runs.h"
 
@@ -40,7 +46,7 @@ struct MaxOp {
   static uint8_t Apply(uint8_t a, uint8_t b) { return a > b ? a : b; }
 };
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define TAVREL_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define TAVREL_CLONES
@@ -73,36 +79,20 @@ TAVREL_INLINE void FoldK(uint8_t* __restrict out, const uint8_t* const* p, int n
   }
 }
 
+// Folds the m <= 8 rows of one group with the kernel for exactly m rows.
+template <class Op, int K = 8>
+TAVREL_INLINE void FoldGroup(uint8_t* out, const uint8_t* const* p, int m, int n, bool first) {
+  if constexpr (K > 1) {
+    if (m < K) return FoldGroup<Op, K - 1>(out, p, m, n, first);
+  }
+  FoldK<Op, K>(out, p, n, first);
+}
+
 // Folds np >= 1 rows into out, at most eight at a time.
 template <class Op>
 TAVREL_INLINE void FoldRows(uint8_t* out, const uint8_t* const* p, int np, int n, bool first) {
   for (int g = 0; g < np; g += 8) {
-    switch (std::min(8, np - g)) {
-      case 1:
-        FoldK<Op, 1>(out, p + g, n, first);
-        break;
-      case 2:
-        FoldK<Op, 2>(out, p + g, n, first);
-        break;
-      case 3:
-        FoldK<Op, 3>(out, p + g, n, first);
-        break;
-      case 4:
-        FoldK<Op, 4>(out, p + g, n, first);
-        break;
-      case 5:
-        FoldK<Op, 5>(out, p + g, n, first);
-        break;
-      case 6:
-        FoldK<Op, 6>(out, p + g, n, first);
-        break;
-      case 7:
-        FoldK<Op, 7>(out, p + g, n, first);
-        break;
-      default:
-        FoldK<Op, 8>(out, p + g, n, first);
-        break;
-    }
+    FoldGroup<Op>(out, p + g, std::min(8, np - g), n, first);
     first = false;
   }
 }
@@ -115,25 +105,15 @@ TAVREL_INLINE void Pair(uint8_t* dst, const uint8_t* a, const uint8_t* b, int n)
 
 // The vector kernels, compiled for AVX2 as well where the compiler can pick
 // the variant at load time.
-struct MinKernels {
-  TAVREL_CLONES static void Fold(uint8_t* out, const uint8_t* const* p, int np, int n, bool first) {
-    FoldRows<MinOp>(out, p, np, n, first);
-  }
-  TAVREL_CLONES static void Step(uint8_t* dst, const uint8_t* a, const uint8_t* b, int n) {
-    Pair<MinOp>(dst, a, b, n);
-  }
-};
-struct MaxKernels {
-  TAVREL_CLONES static void Fold(uint8_t* out, const uint8_t* const* p, int np, int n, bool first) {
-    FoldRows<MaxOp>(out, p, np, n, first);
-  }
-  TAVREL_CLONES static void Step(uint8_t* dst, const uint8_t* a, const uint8_t* b, int n) {
-    Pair<MaxOp>(dst, a, b, n);
-  }
-};
 template <class Op>
-using KernelsFor = std::conditional_t<std::is_same_v<Op, MinOp>, MinKernels, MaxKernels>;
-
+struct Kernels {
+  TAVREL_CLONES static void Fold(uint8_t* out, const uint8_t* const* p, int np, int n, bool first) {
+    FoldRows<Op>(out, p, np, n, first);
+  }
+  TAVREL_CLONES static void Step(uint8_t* dst, const uint8_t* a, const uint8_t* b, int n) {
+    Pair<Op>(dst, a, b, n);
+  }
+};
 // A run after clipping: offsets within +-(W - 1), rows within +-(H - 1).
 struct Run {
   int length;
@@ -172,7 +152,7 @@ constexpr size_t kRingBudget = size_t{64} << 20;
 // Direct path: fold of member-shifted rows.
 template <class Op>
 V2UC MorphDirect(const V2UC& I, const Plan& plan, int W, int H) {
-  using K = KernelsFor<Op>;
+  using K = Kernels<Op>;
   struct Offset {
     int dx, dy;
   };
@@ -251,7 +231,7 @@ void PadRow(uint8_t* dst, const VUC& row, const RunLayout& lay) {
 // Ring path.
 template <class Op>
 V2UC MorphRing(const V2UC& I, Plan& plan, int W, int H) {
-  using K = KernelsFor<Op>;
+  using K = Kernels<Op>;
   const RunLayout lay = MakeLayout(plan, W);
   const int nL = static_cast<int>(lay.lengths.size());
   const int ringH = lay.dyMax - lay.dyMin + 1;
@@ -313,7 +293,7 @@ V2UC MorphRing(const V2UC& I, Plan& plan, int W, int H) {
 // next; the runs of each length are folded into the result before moving on.
 template <class Op>
 V2UC MorphImage(const V2UC& I, Plan& plan, int W, int H) {
-  using K = KernelsFor<Op>;
+  using K = Kernels<Op>;
   const RunLayout lay = MakeLayout(plan, W);
   const size_t Wp = static_cast<size_t>(lay.Wp);
   std::vector<uint8_t> buf(static_cast<size_t>(H) * Wp);
@@ -365,7 +345,7 @@ bool IsRectangle(const Plan& plan) {
 // result row.
 template <class Op>
 V2UC MorphRect(const V2UC& I, const Plan& plan, int W, int H) {
-  using K = KernelsFor<Op>;
+  using K = Kernels<Op>;
   const int L = plan.runs.front().length, left = plan.runs.front().left;
   int dyMin = plan.runs.front().dy, dyMax = dyMin;
   for (const Run& r : plan.runs) {

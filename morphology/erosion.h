@@ -21,7 +21,8 @@ namespace tavrel {
 
 // Disk of radius r: (2r+1) x (2r+1), members where (i - r)^2 + (j - r)^2 <= r^2
 // (in double arithmetic). SEDisk(1) is the five-member cross, SEDisk(2) has 13
-// members. r <= 0 gives an SE with no rows. Cost: O(r^2).
+// members. r <= 0, or a side 2r+1 beyond the int range, gives an SE with no
+// rows. Cost: O(r^2).
 V2UC SEDisk(int r);
 
 // Horizontal segment of half-length l: (2l+1) x 1, all members. l <= 0 gives
@@ -44,10 +45,11 @@ V2UC SECarre(int l);
 // Returns an image of _I's size, never above _I.
 // Fallbacks: a copy of _I for an SE with no rows or no member, an image with
 // no pixels, or a ragged image (a row whose length differs from row 0).
-// Cost: O(W H (n_rows + n_lengths + log L)) for an SE with n_rows non-empty
-// rows, n_lengths distinct horizontal run lengths and longest run L (running
-// minima per run length, then one lookup per SE row); O(W H n) for an SE of
-// n <= 9 members. Scratch memory: about n_lengths x SE height rows.
+// Cost: O(W H (n_runs + n_lengths + log L)) for an SE of n_runs horizontal
+// runs, n_lengths distinct run lengths and longest run L (running extrema per
+// run length, then one lookup per run): it grows with the SE's height, not its
+// area. A rectangle of h rows costs O(W H (h + log L)); an SE of a few members
+// (SEDisk(1)) one fused pass. Scratch: about n_lengths x SE height rows.
 V2UC Erode(const V2UC& _I, const V2UC& SE, int xcSE, int ycSE);
 
 // Grey-level dilation by a flat SE: as Erode with the maximum for the
