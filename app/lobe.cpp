@@ -45,14 +45,14 @@ V2UC Doubled(const V2UC& I, int W) {
 }
 
 // Doubles the value of the plane below 128 at the pixels of the lobe L that
-// its erosion by the cross E removed, in the left copy (x < W) only. L and E
-// hold 0 or 255 and E <= L, so a contour pixel is one where L > E.
-void MarkContour(const V2UC& L, const V2UC& E, int W, V2UC& plane) {
-  for (size_t y = 0; y < L.size(); ++y) {
+// its erosion by the cross E removed, within columns X0..X1 and rows Y0..Y1
+// (the lobe's box, clipped by the caller to the left copy and the image).
+void MarkContour(const V2UC& L, const V2UC& E, int X0, int X1, int Y0, int Y1, V2UC& plane) {
+  for (int y = Y0; y <= Y1; ++y) {
     const uint8_t* l = L[y].data();
     const uint8_t* e = E[y].data();
     uint8_t* p = plane[y].data();
-    for (int x = 0; x < W; ++x)
+    for (int x = X0; x <= X1; ++x)
       if (l[x] > e[x] && p[x] < 128) p[x] = static_cast<uint8_t>(2 * p[x]);
   }
 }
@@ -110,36 +110,54 @@ LobeResult AnalyseLobe(const V2UC& I, double fs1) {
 
   // Mask of D at the threshold without the objects that touch D's border. The
   // doubled image and the raw mask are dropped as soon as they are used.
-  V2UC cleared;
+  // Mask of D at the threshold without the objects that touch D's border.
+  // The doubled image is dropped as soon as it is thresholded.
+  V2UC mask;
   {
-    V2UC mask;
-    {
-      const V2UC D = Doubled(I, W);
-      mask = Thr(D, LobeThreshold(m, fs1), 0);
-    }
-    cleared = BorderKill(mask);
+    const V2UC D = Doubled(I, W);
+    mask = Thr(D, LobeThreshold(m, fs1), 0);
   }
+  V2UC cleared = BorderKill(mask);
 
   // The lobe: the component of the cleared mask holding the maximum, or, when
   // that one touched the border (a lobe crossing the left edge), the
   // component holding its copy in the right half. The reconstruction of a
   // one-pixel marker is empty exactly when the marker lies outside the mask,
-  // so a seed off the cleared mask is skipped without reconstructing.
+  // so a seed off the cleared mask is skipped without reconstructing. The raw
+  // mask's storage, no longer needed, becomes the seed image.
   V2UC L;
   for (const int xs : {x0, x0 + W}) {
     if (cleared[y0][xs] == 0) continue;
-    V2UC seed = CreateV2UC(2 * W, H);
+    V2UC& seed = mask;
+    for (VUC& row : seed) std::fill(row.begin(), row.end(), 0);
     seed[y0][xs] = 255;
     L = RecMorpho(cleared, seed);
     break;
   }
+  mask = V2UC();
   cleared = V2UC();
 
   VI dh, dv, x1, y1;
   if (!L.empty()) {
-    // Contour: the lobe pixels that the erosion by the five-pixel cross removes.
-    MarkContour(L, Erode(L, SEDisk(1), -1, -1), W, r.red);
     DiamFerretCC(L, dh, dv, x1, y1);
+    // Contour: the lobe pixels that the erosion by the five-pixel cross
+    // removes, in the left copy. They all lie in the lobe's bounding box
+    // (the union of the boxes, should L hold more than one component), so
+    // only that part of the left copy is scanned.
+    if (!dh.empty()) {
+      int X0 = 2 * W, X1 = -1, Y0 = H, Y1 = -1;
+      for (size_t k = 0; k < dh.size(); ++k) {
+        X0 = std::min(X0, x1[k]);
+        X1 = std::max(X1, x1[k] + dh[k]);
+        Y0 = std::min(Y0, y1[k]);
+        Y1 = std::max(Y1, y1[k] + dv[k]);
+      }
+      X0 = std::max(X0, 0);
+      Y0 = std::max(Y0, 0);
+      X1 = std::min(X1, W - 1);
+      Y1 = std::min(Y1, H - 1);
+      if (X0 <= X1 && Y0 <= Y1) MarkContour(L, Erode(L, SEDisk(1), -1, -1), X0, X1, Y0, Y1, r.red);
+    }
   }
   L = V2UC();
   const bool found = !dh.empty();
