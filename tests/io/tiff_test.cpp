@@ -8,6 +8,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -334,6 +335,35 @@ TEST(TiffWriters, ReplaceAnExistingFileAndFailWithFileError) {
   fs::create_directory(dir / "taken.tif");
   EXPECT_THROW(V3UCToTiffMP(V3UC{{{1}}}, dir / "taken.tif"), FileError);
   EXPECT_TRUE(fs::is_directory(dir / "taken.tif"));
+}
+
+// The written files read back with PIL, an independent decoder, when it is
+// installed (Debian's python3-pil, as for the corpus).
+TEST(TiffWriters, IndependentDecoderReadsWrittenFiles) {
+  if (!fs::exists("/usr/bin/python3") ||
+      std::system("/usr/bin/python3 -c 'import PIL, numpy' 2>/dev/null") != 0) {
+    GTEST_SKIP() << "no /usr/bin/python3 with PIL and numpy";
+  }
+  ScratchFolder dir("tavrel_tiff");
+  V3UC vol(3, V2UC(5, VUC(7)));
+  for (int z = 0; z < 3; ++z)
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x) vol[z][y][x] = static_cast<uint8_t>(z * 50 + y * 7 + x);
+  ASSERT_TRUE(V3UCToTiffMP(vol, dir / "stack.tif"));
+  ASSERT_TRUE(V2IToTiff16bits(V2I{{0, 300, 65535, 65536, -1}}, dir / "deep.tif"));
+  const std::string script =
+      "import sys, numpy as np; from PIL import Image\n"
+      "im = Image.open(sys.argv[1]); assert im.n_frames == 3 and im.mode == 'L' and im.size == (7, 5)\n"
+      "assert im.info.get('dpi') == (96.0, 96.0)\n"
+      "y, x = np.mgrid[0:5, 0:7]\n"
+      "for z in range(3):\n"
+      "    im.seek(z); assert np.array_equal(np.asarray(im), z * 50 + y * 7 + x), z\n"
+      "d = Image.open(sys.argv[2]); assert d.mode == 'I;16'\n"
+      "assert np.asarray(d).tolist() == [[0, 300, 65535, 0, 65535]]\n";
+  WriteBytes(dir / "check.py", std::vector<unsigned char>(script.begin(), script.end()));
+  const std::string command = "/usr/bin/python3 '" + (dir / "check.py") + "' '" + (dir / "stack.tif") +
+                              "' '" + (dir / "deep.tif") + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 // Every reader, as a call that either returns or throws.
