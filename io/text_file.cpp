@@ -91,6 +91,13 @@ void AppendValidUtf8(std::string& out, std::string_view in) {
   }
 }
 
+std::string ValidUtf8(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  AppendValidUtf8(out, in);
+  return out;
+}
+
 // UTF-16 (`unit` bytes = 2) or UTF-32 (4) in either byte order to UTF-8.
 void AppendFromUtf16Or32(std::string& out, std::string_view in, int unit, bool bigEndian) {
   const size_t n = in.size() / static_cast<size_t>(unit) * static_cast<size_t>(unit);
@@ -441,21 +448,13 @@ std::string TextReader::ReadToEnd() {
 
 std::string Utf8ToCodePage(std::string_view utf8) {
   const char* codeset = nl_langinfo(CODESET);
-  if (LocaleIsUtf8(codeset)) {
-    std::string out;
-    AppendValidUtf8(out, utf8);
-    return out;
-  }
+  if (LocaleIsUtf8(codeset)) return ValidUtf8(utf8);
   return Convert(utf8, "UTF-8", codeset, "?", true);
 }
 
 std::string CodePageToUtf8(std::string_view bytes) {
   const char* codeset = nl_langinfo(CODESET);
-  if (LocaleIsUtf8(codeset)) {
-    std::string out;
-    AppendValidUtf8(out, bytes);
-    return out;
-  }
+  if (LocaleIsUtf8(codeset)) return ValidUtf8(bytes);
   return Convert(bytes, codeset, "UTF-8", kReplacement, false);
 }
 

@@ -1,6 +1,7 @@
 // The program entry: where the parameter file is looked for, how its seven
 // keys are read, and the exit codes and messages of the built program.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -75,6 +76,18 @@ void ExpectOneLineNaming(const ProgramResult& r, const std::string& path) {
   EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
 }
 
+// The run went past the parameter file: whatever the analysis stages then
+// make of the parameters, no parameter-file exit and no word about that file.
+void ExpectParametersAccepted(const ProgramResult& r, const ProgramRunner& run) {
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  for (int code :
+       {kExitNoParameterFile, kExitParameterNotWellFormed, kExitParameterUnreadable, kExitUnexpected}) {
+    EXPECT_NE(r.exitCode, code) << r.err;
+  }
+  EXPECT_EQ(r.err.find(run.ParameterPath()), std::string::npos) << r.err;
+}
+
 TEST(Program, NoParameterFileExitsMinusOneAndCreatesNothing) {
   ProgramRunner run;
   const ProgramResult r = run.Run();
@@ -125,6 +138,20 @@ TEST(Program, HugeAttributeIsRejectedQuickly) {
   ExpectOneLineNaming(r, run.ParameterPath());
 }
 
+// A parameter file naming an external DTD and an external entity: were either
+// opened, the program would block on the FIFOs and be killed at the timeout.
+TEST(Program, ExternalDtdAndEntitiesAreNeverOpened) {
+  ProgramRunner run;
+  for (const char* fifo : {"dtd.fifo", "entity.fifo"}) ASSERT_EQ(::mkfifo(run.PathOf(fifo).c_str(), 0600), 0);
+  run.WriteParameters("<?xml version='1.0'?><!DOCTYPE P SYSTEM '" + run.PathOf("dtd.fifo") +
+                      "' [<!ENTITY x SYSTEM '" + run.PathOf("entity.fifo") +
+                      "'>]><P>&x;<fs1 Value='0.5'/></P>");
+  RunOptions options;
+  options.timeoutSeconds = 10;
+  const ProgramResult r = run.Run(options);
+  ExpectParametersAccepted(r, run);
+}
+
 TEST(Program, UnreadableFileExitsMinusFive) {
   ProgramRunner run;
   // The link resolves in the program itself, to a file that opens but cannot be read.
@@ -133,18 +160,6 @@ TEST(Program, UnreadableFileExitsMinusFive) {
   EXPECT_EQ(r.exitCode, kExitParameterUnreadable);
   EXPECT_EQ(r.status, 251);
   ExpectOneLineNaming(r, run.ParameterPath());
-}
-
-// The run went past the parameter file: whatever the analysis stages then
-// make of the parameters, no parameter-file exit and no word about that file.
-void ExpectParametersAccepted(const ProgramResult& r, const ProgramRunner& run) {
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.signal, 0);
-  for (int code :
-       {kExitNoParameterFile, kExitParameterNotWellFormed, kExitParameterUnreadable, kExitUnexpected}) {
-    EXPECT_NE(r.exitCode, code) << r.err;
-  }
-  EXPECT_EQ(r.err.find(run.ParameterPath()), std::string::npos) << r.err;
 }
 
 TEST(Program, FurtherArgumentsChangeNothing) {

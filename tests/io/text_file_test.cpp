@@ -289,6 +289,10 @@ TEST_F(CodePage, UnrepresentableCharactersDoNotSurvive) {
   EXPECT_EQ(CodePageToUtf8("a\xE9"), "a\xEF\xBF\xBD");
   if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr) GTEST_SKIP() << "fr_FR.UTF-8 not installed";
   EXPECT_EQ(Utf8ToCodePage("\xC3\xA9\xE2\x82\xAC"), "\xC3\xA9\xE2\x82\xAC");
+  EXPECT_EQ(Utf8ToCodePage("\xFF\xFE"
+                           "a"),
+            "\xEF\xBF\xBD\xEF\xBF\xBD"
+            "a");  // no byte-order mark here
 }
 
 }  // namespace
