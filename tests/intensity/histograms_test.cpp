@@ -186,7 +186,9 @@ TEST(Thr, MatchesNaiveReferenceOnRandomImagesAndLists) {
   std::uniform_int_distribution<int> pixel(0, 255), side(1, 24), count(1, 20), type(0, 3);
   std::uniform_int_distribution<int> threshold(-20, 280);
   for (int trial = 0; trial < 400; ++trial) {
-    V2UC I(side(rng), VUC(side(rng)));
+    // Some rows wide enough for the vectorised loop bodies and their tails.
+    const int W = trial % 5 == 0 ? 33 + side(rng) * 7 : side(rng);
+    V2UC I(side(rng), VUC(W));
     // Narrow value ranges in some images, so that classes come out empty.
     const int spread = trial % 3 == 0 ? 30 : 256;
     for (auto& row : I)

@@ -54,6 +54,15 @@ TEST(Inv, ComplementsEachElementType) {
   EXPECT_EQ(Inv(VD{}), VD{});
 }
 
+TEST(Inv, ComplementsRowsLongerThanTheVectorWidth) {
+  V2UC I(2, VUC(301));
+  for (int x = 0; x < 301; ++x) I[0][x] = static_cast<uint8_t>(x), I[1][x] = static_cast<uint8_t>(x * 7);
+  const V2UC r = Inv(I);
+  ASSERT_EQ(GetW(r), 301);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 301; ++x) ASSERT_EQ(r[y][x], 255 - I[y][x]) << y << ", " << x;
+}
+
 TEST(Inv, IntRangeWiderThanIntSaturatesInsteadOfOverflowing) {
   EXPECT_EQ(Inv(V2I{{INT_MIN, 0, INT_MAX}}), (V2I{{INT_MAX, INT_MAX, 0}}));
 }
