@@ -7,14 +7,8 @@
 //
 // Timing: the operation alone (no file I/O), run N times (default 5) in this
 // process; the best and the median wall times are reported.
-// Allocator: glibc gives freed heap memory back to the kernel as soon as the
-// free top of the heap exceeds M_TRIM_THRESHOLD (128 KiB), so an image made of
-// separately allocated rows would be faulted in afresh on every call, while
-// the peers' large numpy blocks are served warm once glibc's dynamic mmap
-// threshold has risen (to 32 MiB at most). To time both in the same steady
-// state, the tool fixes the mmap threshold at that 32 MiB ceiling and keeps
-// freed memory (trim threshold 1 GiB); blocks above 32 MiB are mapped on every
-// call on both sides. --default-malloc leaves glibc's settings alone.
+// Allocator: both sides run with the same warm settings (bench/allocator.h);
+// --default-malloc leaves glibc's settings alone.
 // Memory: the peak resident size after the first run minus the peak after
 // loading the inputs, that is what the operation adds at its high-water
 // mark (its result included).
@@ -24,7 +18,6 @@
 // on standard output.
 // Exit code 0 on success, 1 on a bad argument or input, 2 when the output
 // cannot be written.
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -37,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "allocator.h"
 #include "app/lobe.h"
 #include "components/filters.h"
 #include "components/labelling.h"
@@ -241,10 +235,7 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (!default_malloc) {
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  }
+  if (!default_malloc) tavrel::bench::UseWarmAllocator();
   in.se = ElementParam(in.param);
   in.image = tavrel::bench::ReadPGM(input);
   if (in.image.empty()) {

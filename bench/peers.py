@@ -377,7 +377,7 @@ M_TRIM_THRESHOLD, M_MMAP_THRESHOLD = -1, -3
 
 
 def fix_allocator():
-    """The allocator settings ops_tool applies to itself (see the module text)."""
+    """The allocator settings of bench/allocator.h, which ops_tool applies to itself."""
     libc = ctypes.CDLL("libc.so.6")
     libc.mallopt(M_MMAP_THRESHOLD, 32 << 20)
     libc.mallopt(M_TRIM_THRESHOLD, 1 << 30)
