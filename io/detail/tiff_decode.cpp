@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <type_traits>
 
@@ -197,6 +198,9 @@ TiffDecodeResult DecodeRgba(TIFF* tif, const PageInfo& info, Bitmap& bmp) {
 }  // namespace
 
 TiffSignature ProbeTiffSignature(const std::string& path) {
+  // Only regular files: opening a FIFO or a device could block or never end.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return TiffSignature::Unreadable;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return TiffSignature::Unreadable;
   unsigned char head[16] = {};

@@ -22,7 +22,7 @@ struct TiffCloser {
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
 enum class TiffSignature {
-  Unreadable,  // the file cannot be opened or read
+  Unreadable,  // not a regular file, or it cannot be opened or read
   NotTiff,     // its first bytes are no TIFF or BigTIFF header
   Empty,       // a TIFF header whose first directory offset is 0: no page
   Tiff,

@@ -4,6 +4,7 @@
 #include "io/tiff.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cfloat>
@@ -402,6 +403,10 @@ TEST(TiffErrors, FileThatIsNoTiffThrowsFileError) {
       EXPECT_THROW(read(fn), FileError) << name << " " << fn;
     }
   }
+  // Something that exists but is no regular file is not opened (a FIFO
+  // would block the reader).
+  ASSERT_EQ(::mkfifo((dir / "fifo.tif").c_str(), 0600), 0);
+  for (const auto& [name, read] : kReaders) EXPECT_THROW(read(dir / "fifo.tif"), FileError) << name;
   try {
     TiffMPGetZ(dir / "text.tif");
   } catch (const FileError& e) {
