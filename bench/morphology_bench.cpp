@@ -10,8 +10,9 @@
 // handed back to the kernel and faulted in again by the next call, which at
 // 4096 x 4096 costs more than a 3 x 3 erosion itself. A long-running process
 // does not see that churn (NumPy's large arrays avoid it through glibc's
-// dynamic mmap threshold), so the trim threshold is raised before the cases
-// run; set TAVREL_BENCH_DEFAULT_MALLOC=1 to measure with the defaults.
+// dynamic mmap threshold), so before the cases run the allocator gets the
+// settings bench/peers.py gives both sides: mmap threshold 32 MiB, trim
+// threshold 1 GiB. Set TAVREL_BENCH_DEFAULT_MALLOC=1 to keep the defaults.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -146,7 +147,10 @@ BENCHMARK(BM_RecMorphGrey)->Name("RecMorpho/grey")->Arg(2048)->Apply(WithMin);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("TAVREL_BENCH_DEFAULT_MALLOC") == nullptr) mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  if (std::getenv("TAVREL_BENCH_DEFAULT_MALLOC") == nullptr) {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -252,7 +252,7 @@ V2UC MorphRing(const V2UC& I, Plan& plan, int W, int H) {
     for (int li = 0; li < nL; ++li) {
       const int L = lay.lengths[li];
       if (L == 1) continue;
-      while (2 * k < L) {
+      while (2LL * k < L) {
         uint8_t* next = cur == tmpA ? tmpB : tmpA;
         K::Step(next, cur, cur + k, lay.Wp - 2 * k + 1);
         cur = next;
@@ -374,7 +374,7 @@ V2UC MorphRect(const V2UC& I, const Plan& plan, int W, int H) {
     K::Fold(tmpA + padLeft, ptrs.data(), static_cast<int>(ptrs.size()), W, true);
     const uint8_t* cur = tmpA;
     int k = 1;
-    while (2 * k < L) {
+    while (2LL * k < L) {
       uint8_t* next = cur == tmpA ? tmpB : tmpA;
       K::Step(next, cur, cur + k, Wp - 2 * k + 1);
       cur = next;
@@ -403,7 +403,7 @@ long long RingPassesPerRow(const Plan& plan, const RunLayout& lay) {
   int k = 1;
   for (int L : lay.lengths) {
     if (L == 1) continue;
-    for (; 2 * k < L; k *= 2) ++steps;
+    for (; 2LL * k < L; k *= 2) ++steps;
     ++steps;
     k = L;
   }
@@ -418,6 +418,9 @@ V2UC Morph(const V2UC& I, const V2UC& SE, int xc, int yc, detail::MorphPath path
     if (static_cast<int>(row.size()) != W) return I;
   Plan plan = MakePlan(SE, xc, yc, W, H);
   if (plan.runs.empty()) return I;
+  // The padded rows of the other paths hold up to 3 W - 2 pixels; where that
+  // could pass the int range only the direct path, which pads nothing, applies.
+  if (3LL * W > std::numeric_limits<int>::max()) path = detail::MorphPath::kDirect;
   if (path == detail::MorphPath::kAuto) {
     RunLayout lay = MakeLayout(plan, W);
     const size_t ring = lay.lengths.size() * static_cast<size_t>(lay.dyMax - lay.dyMin + 1) * lay.Wp;
