@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int W = -1, H = -1;
   std::vector<int> flat = tavrel::BmpToI(path, W, H);
   if (!flat.empty() && flat.size() != static_cast<size_t>(W) * static_cast<size_t>(H)) __builtin_trap();
-  if (!im.empty() && (static_cast<int>(im.size()) != H || static_cast<int>(im[0].size()) != W)) __builtin_trap();
+  if (!im.empty() && (static_cast<int>(im.size()) != H || static_cast<int>(im[0].size()) != W))
+    __builtin_trap();
   return 0;
 }
