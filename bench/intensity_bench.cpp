@@ -4,10 +4,9 @@
 // cv2.threshold on the same size (bench/peers.py).
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <map>
 
+#include "allocator.h"
 #include "intensity/histograms.h"
 #include "intensity/transforms.h"
 #include "standard_images.h"
@@ -68,15 +67,10 @@ BENCHMARK(BM_ThrClassMean)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Histo)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Inv)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
-// glibc returns the freed rows of each result to the kernel as soon as the
-// free top of the heap exceeds 128 KiB, so every iteration would fault in a
-// fresh 16 MiB and the figures would measure the kernel's page faults, not
-// the operation. A higher trim threshold gives the steady state that a
-// program holding several images sees, and that numpy gets from glibc's
-// dynamic mmap threshold in the peer measurements.
+// Warm allocator (bench/allocator.h): without it every iteration would fault
+// in a fresh result and the figures would measure the kernel's page faults.
 int main(int argc, char** argv) {
-  mallopt(M_TRIM_THRESHOLD, 512 << 20);
-  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  tavrel::bench::UseWarmAllocator();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
