@@ -15,8 +15,14 @@
 
 namespace {
 
+// One line, whatever the message holds: control characters (a path may
+// contain a line feed) are written as "?".
 void PrintFailure(const std::string& what) {
-  const std::string line = "Tavrel: " + what + "\n";
+  std::string line = "Tavrel: " + what;
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  line += '\n';
   std::fputs(line.c_str(), stderr);
 }
 

@@ -190,15 +190,16 @@ std::string Element::Name() const {
   return name;
 }
 
-std::vector<Element> GetTag(const Document& doc, const std::string& TagName) {
-  std::vector<Element> found;
-  if (!doc.doc_) return found;
-  // Iterative pre-order walk over element children only (entity references
-  // are not entered), so deep documents need no recursion.
-  const xmlNode* node = xmlDocGetRootElement(doc.doc_.get());
+// Iterative pre-order walk over the elements named `name` (entity references
+// are not entered), so deep documents need no recursion; `visit` returns false
+// to stop the walk.
+template <class Visit>
+void Document::WalkElements(std::string_view name, Visit visit) const {
+  if (!doc_) return;
+  const xmlNode* node = xmlDocGetRootElement(doc_.get());
   while (node != nullptr) {
-    if (node->type == XML_ELEMENT_NODE && FullNameIs(node->name, node->ns, TagName))
-      found.push_back(Element(node));
+    if (node->type == XML_ELEMENT_NODE && FullNameIs(node->name, node->ns, name) && !visit(Element(node)))
+      return;
     const xmlNode* child = node->type == XML_ELEMENT_NODE ? node->children : nullptr;
     if (child != nullptr) {
       node = child;
@@ -210,6 +211,14 @@ std::vector<Element> GetTag(const Document& doc, const std::string& TagName) {
     }
     if (node != nullptr) node = node->next;
   }
+}
+
+std::vector<Element> GetTag(const Document& doc, const std::string& TagName) {
+  std::vector<Element> found;
+  doc.WalkElements(TagName, [&found](Element e) {
+    found.push_back(e);
+    return true;
+  });
   return found;
 }
 
@@ -227,8 +236,12 @@ std::string GetAttribute(const Element& elem, const std::string& AttributeName) 
 
 std::string GetStrFromTagAttribute(const Document& doc, const std::string& TagName,
                                    const std::string& AttributeName) {
-  const std::vector<Element> tags = GetTag(doc, TagName);
-  return GetAttribute(tags.empty() ? Element() : tags.front(), AttributeName);
+  Element first;
+  doc.WalkElements(TagName, [&first](Element e) {
+    first = e;
+    return false;  // the first in document order is the one used
+  });
+  return GetAttribute(first, AttributeName);
 }
 
 int GetIntFromTagAttribute(const Document& doc, const std::string& TagName, const std::string& AttributeName,

@@ -44,7 +44,6 @@ class Element {
 
  private:
   friend class Document;
-  friend std::vector<Element> GetTag(const Document& doc, const std::string& TagName);
   friend std::string GetAttribute(const Element& elem, const std::string& AttributeName);
   explicit Element(const _xmlNode* node) : node_(node) {}
   const _xmlNode* node_ = nullptr;
@@ -78,8 +77,12 @@ class Document {
 
  private:
   friend std::vector<Element> GetTag(const Document& doc, const std::string& TagName);
+  friend std::string GetStrFromTagAttribute(const Document& doc, const std::string& TagName,
+                                            const std::string& AttributeName);
   template <class Next>
   static Document ParseChunks(Next next);
+  template <class Visit>
+  void WalkElements(std::string_view name, Visit visit) const;
   struct Free {
     void operator()(_xmlDoc* doc) const;
   };

@@ -97,6 +97,15 @@ TEST(Program, NoParameterFileExitsMinusOneAndCreatesNothing) {
   EXPECT_EQ(run.Listing(), std::vector<std::string>{"Tavrel"});
 }
 
+TEST(Program, MessageStaysOneLineWhenThePathHoldsALineFeed) {
+  ProgramRunner run;
+  RunOptions options;
+  options.argv0 = run.PathOf("two\nlines/Tavrel");
+  const ProgramResult r = run.Run(options);
+  EXPECT_EQ(r.status, 255);
+  ExpectOneLineNaming(r, run.PathOf("two?lines/TavrelPAR.xml"));
+}
+
 TEST(Program, DirectoryInPlaceOfTheFileCountsAsNoFile) {
   ProgramRunner run;
   std::filesystem::create_directory(run.ParameterPath());
