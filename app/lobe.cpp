@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "components/filters.h"
@@ -18,9 +19,10 @@
 namespace tavrel {
 namespace {
 
-bool IsRectangular(const V2UC& I) {
+// A rectangular image of at least one pixel whose doubled width is still an int.
+bool IsUsable(const V2UC& I) {
   const size_t W = I.empty() ? 0 : I[0].size();
-  if (W == 0) return false;
+  if (W == 0 || W > static_cast<size_t>(std::numeric_limits<int>::max() / 2)) return false;
   return std::all_of(I.begin(), I.end(), [W](const VUC& row) { return row.size() == W; });
 }
 
@@ -74,7 +76,7 @@ void DrawBox(int X0, int X1, int Y0, int Y1, int W, int H, V2UC& green) {
 
 LobeResult AnalyseLobe(const V2UC& I, double fs1) {
   LobeResult r;
-  if (!IsRectangular(I)) return r;
+  if (!IsUsable(I)) return r;
   const int W = GetW(I), H = GetH(I);
 
   // Overlay planes: the input dimmed to half. The three planes are equal
@@ -126,8 +128,10 @@ LobeResult AnalyseLobe(const V2UC& I, double fs1) {
   // so a seed off the cleared mask is skipped without reconstructing. The raw
   // mask's storage, no longer needed, becomes the seed image.
   V2UC L;
+  const bool sameSize =
+      GetH(cleared) == H && GetW(cleared) == 2 * W && GetH(mask) == H && GetW(mask) == 2 * W;
   for (const int xs : {x0, x0 + W}) {
-    if (cleared[y0][xs] == 0) continue;
+    if (!sameSize || cleared[y0][xs] == 0) continue;
     V2UC& seed = mask;
     for (VUC& row : seed) std::fill(row.begin(), row.end(), 0);
     seed[y0][xs] = 255;

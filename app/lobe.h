@@ -68,10 +68,13 @@ struct LobeResult {
 //    nothing wraps to the left edge.
 // Expects: I rectangular with W, H >= 1; any fs1.
 // Returns: the three W x H planes and the measurements.
-// Degenerate input: an I without rows, of width 0 or with rows of unequal
-// lengths gives empty planes and the no-maximum sentinels (-1, -2, -2, -2, -2).
-// Cost: a few linear passes over D (threshold, labelling, reconstruction,
-// erosion, labelling); scratch of a few bytes per pixel of D.
+// Degenerate input: an I without rows, of width 0, of width above INT_MAX / 2
+// (D could not be indexed) or with rows of unequal lengths gives empty planes
+// and the no-maximum sentinels (-1, -2, -2, -2, -2).
+// Cost: a few linear passes over D (threshold, border clearing by labelling);
+// the reconstruction, erosion and box only when the maximum lies in the
+// cleared mask. Peak memory about 3.5 bytes per pixel of D beyond I and the
+// result.
 LobeResult AnalyseLobe(const V2UC& I, double fs1);
 
 // Exit code of the program when its input image cannot be used.
