@@ -107,6 +107,13 @@ def main():
         Image.fromarray(g).save(path(name), compression=compression)
         check(name, g)
 
+    magick(g, "grey8_strips4_lzw.tif", "-define", "tiff:rows-per-strip=4", "-compress", "LZW")
+    check("grey8_strips4_lzw.tif", g)
+    # Min-is-white: ImageMagick stores the samples g unchanged, so the
+    # picture shows 255 - g.
+    magick(g, "grey8_miniswhite.tif", "-define", "quantum:polarity=min-is-white", "-compress", "None")
+    check("grey8_miniswhite.tif", 255 - g)
+
     pal = Image.fromarray(g, mode="L").convert("P")
     pal.putpalette(scrambled_palette())
     pal.frombytes(g.tobytes())  # indices = the grey pattern, whatever the palette
@@ -124,11 +131,18 @@ def main():
     assert np.array_equal(np.asarray(Image.open(path("rgba.tif"))), rgba)
 
     Image.fromarray(smooth()).save(path("rgb_jpeg.tif"), compression="jpeg", quality=95)
+    # ImageMagick writes JPEG pages as subsampled YCbCr.
+    magick(smooth(), "ycbcr_jpeg.tif", "-colorspace", "YCbCr", "-compress", "JPEG", "-quality", "95")
+    assert Image.open(path("ycbcr_jpeg.tif")).tag_v2[262] == 6
+    for name in ("rgb_jpeg.tif", "ycbcr_jpeg.tif"):
+        got = np.asarray(Image.open(path(name)).convert("RGB")).astype(int)
+        assert np.abs(got - smooth()).max() <= 8, name
 
     g16 = grey16()
     Image.fromarray(g16, mode="I;16").save(path("grey16.tif"))
     assert np.array_equal(np.asarray(Image.open(path("grey16.tif"))), g16)
-    magick(g16, "grey16_be.tif", "-define", "tiff:endian=msb", "-depth", "16", "-compress", "Zip")
+    magick(g16, "grey16_be.tif", "-define", "tiff:endian=msb", "-define", "tiff:rows-per-strip=5", "-depth", "16",
+           "-compress", "Zip")
     assert np.array_equal(np.asarray(Image.open(path("grey16_be.tif"))).astype(np.uint16), g16)
 
     f = floats()

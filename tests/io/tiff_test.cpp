@@ -73,6 +73,12 @@ const CorpusCase kCorpus[] = {
     {"grey8_lzw.tif", kW, kH, GreyBgr, 0, false},
     {"grey8_deflate.tif", kW, kH, GreyBgr, 0, false},
     {"grey8_packbits.tif", kW, kH, GreyBgr, 0, false},
+    {"grey8_strips4_lzw.tif", kW, kH, GreyBgr, 0, false},
+    {"grey8_miniswhite.tif", kW, kH,
+     [](int x, int y) {
+       return Bgr{255 - Grey(x, y), 255 - Grey(x, y), 255 - Grey(x, y)};
+     },
+     0, false},
     {"palette.tif", kW, kH, GreyBgr, 0, false},  // indices, whatever the palette
     {"tiled_grey8.tif", 40, 35, [](int x, int y) { return GreyBgr(x, y); }, 0, false},
     {"rgb.tif", kW, kH, Colour, 0, false},
@@ -80,6 +86,7 @@ const CorpusCase kCorpus[] = {
     {"tiled_rgb_deflate.tif", 40, 35, Colour, 0, false},
     {"rgba.tif", kW, kH, Colour, 1, false},  // premultiplied by libtiff, divided back
     {"rgb_jpeg.tif", kW, kH, Smooth, 12, false},
+    {"ycbcr_jpeg.tif", kW, kH, Smooth, 12, false},
     {"bilevel_g4.tif", kW, kH, Bilevel, 0, false},
     {"grey16.tif", kW, kH, HighByte, 0, true},
     {"grey16_be.tif", kW, kH, HighByte, 0, true},
@@ -481,7 +488,7 @@ TEST(TiffErrors, DamagedCopiesNeverCrashOrPrint) {
     }
     ++files;
   }
-  EXPECT_GE(files, 15);
+  EXPECT_GE(files, 18);
 }
 
 }  // namespace
