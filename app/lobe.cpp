@@ -110,8 +110,6 @@ LobeResult AnalyseLobe(const V2UC& I, double fs1) {
   LobeMeasures& out = r.measures;
   out.Distance = y0;
 
-  // Mask of D at the threshold without the objects that touch D's border. The
-  // doubled image and the raw mask are dropped as soon as they are used.
   // Mask of D at the threshold without the objects that touch D's border.
   // The doubled image is dropped as soon as it is thresholded.
   V2UC mask;
