@@ -15,6 +15,7 @@
 
 namespace {
 
+using tavrel::V2I;
 using tavrel::V2UC;
 
 enum Kind { kBlobs, kNoise };
@@ -36,50 +37,30 @@ const V2UC& Input(Kind kind, int side) {
 }
 
 template <class Op>
-void Run(benchmark::State& state, Kind kind, Op op) {
+void Run(benchmark::State& state, Kind kind, Op* op) {
   const int side = static_cast<int>(state.range(0));
   const V2UC& in = Input(kind, side);
   for (auto _ : state) benchmark::DoNotOptimize(op(in));
   state.SetItemsProcessed(state.iterations() * int64_t{side} * side);
 }
 
-void BM_LabelCC_Blobs(benchmark::State& s) {
-  Run(s, kBlobs, [](const V2UC& in) { return tavrel::LabelCC(in); });
-}
-void BM_LabelCC_Noise(benchmark::State& s) {
-  Run(s, kNoise, [](const V2UC& in) { return tavrel::LabelCC(in); });
-}
-void BM_LabelCC4C_Blobs(benchmark::State& s) {
-  Run(s, kBlobs, [](const V2UC& in) { return tavrel::LabelCC4C(in); });
-}
-void BM_LabelCC4C_Noise(benchmark::State& s) {
-  Run(s, kNoise, [](const V2UC& in) { return tavrel::LabelCC4C(in); });
-}
-void BM_BorderKill_Blobs(benchmark::State& s) {
-  Run(s, kBlobs, [](const V2UC& in) { return tavrel::BorderKill(in); });
-}
-void BM_BoucheTrou_Blobs(benchmark::State& s) {
-  Run(s, kBlobs, [](const V2UC& in) { return tavrel::BoucheTrou(in); });
-}
-void BM_SurfaceCC_Blobs(benchmark::State& s) {
-  Run(s, kBlobs, [](const V2UC& in) { return tavrel::SurfaceCC(in); });
-}
-void BM_DiamFerretCC_Blobs(benchmark::State& s) {
-  Run(s, kBlobs, [](const V2UC& in) {
-    tavrel::VI dh, dv, x1, y1;
-    return tavrel::DiamFerretCC(in, dh, dv, x1, y1);
-  });
+V2I Label8(const V2UC& in) { return tavrel::LabelCC(in); }
+V2I Label4(const V2UC& in) { return tavrel::LabelCC4C(in); }
+tavrel::VI Ferret(const V2UC& in) {
+  tavrel::VI dh, dv, x1, y1;
+  return tavrel::DiamFerretCC(in, dh, dv, x1, y1);
 }
 
-#define TAVREL_SIZES ->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)
-BENCHMARK(BM_LabelCC_Blobs) TAVREL_SIZES;
-BENCHMARK(BM_LabelCC_Noise) TAVREL_SIZES;
-BENCHMARK(BM_LabelCC4C_Blobs) TAVREL_SIZES;
-BENCHMARK(BM_LabelCC4C_Noise) TAVREL_SIZES;
-BENCHMARK(BM_BorderKill_Blobs) TAVREL_SIZES;
-BENCHMARK(BM_BoucheTrou_Blobs) TAVREL_SIZES;
-BENCHMARK(BM_SurfaceCC_Blobs) TAVREL_SIZES;
-BENCHMARK(BM_DiamFerretCC_Blobs) TAVREL_SIZES;
+#define TAVREL_CASE(name, kind, op) \
+  BENCHMARK_CAPTURE(Run, name, kind, op)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)
+TAVREL_CASE(LabelCC_Blobs, kBlobs, Label8);
+TAVREL_CASE(LabelCC_Noise, kNoise, Label8);
+TAVREL_CASE(LabelCC4C_Blobs, kBlobs, Label4);
+TAVREL_CASE(LabelCC4C_Noise, kNoise, Label4);
+TAVREL_CASE(BorderKill_Blobs, kBlobs, tavrel::BorderKill);
+TAVREL_CASE(BoucheTrou_Blobs, kBlobs, tavrel::BoucheTrou);
+TAVREL_CASE(SurfaceCC_Blobs, kBlobs, tavrel::SurfaceCC);
+TAVREL_CASE(DiamFerretCC_Blobs, kBlobs, Ferret);
 
 }  // namespace
 
