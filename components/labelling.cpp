@@ -7,22 +7,19 @@
 #include "components/detail/runs.h"
 
 namespace tavrel {
-namespace {
 
-V2I Label(const V2UC& T, int& nblabelR, detail::Connectivity conn) {
-  return detail::LabelImage(T, conn, nblabelR);
+V2I LabelCC(const V2UC& T, int& nblabelR) {
+  return detail::LabelImage(T, detail::Connectivity::Eight, nblabelR);
 }
-
-}  // namespace
-
-V2I LabelCC(const V2UC& T, int& nblabelR) { return Label(T, nblabelR, detail::Connectivity::Eight); }
 
 V2I LabelCC(const V2UC& T) {
   int n = 0;
   return LabelCC(T, n);
 }
 
-V2I LabelCC4C(const V2UC& T, int& nblabelR) { return Label(T, nblabelR, detail::Connectivity::Four); }
+V2I LabelCC4C(const V2UC& T, int& nblabelR) {
+  return detail::LabelImage(T, detail::Connectivity::Four, nblabelR);
+}
 
 V2I LabelCC4C(const V2UC& T) {
   int n = 0;
