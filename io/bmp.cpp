@@ -2,8 +2,10 @@
 //
 // Reading a file: a check that the path is a regular file (never opening a
 // FIFO or a device), the TIFF decoder on its first page, then the BMP or PNG
-// decoder chosen by the file's signature, reading the file where it needs. Converting a bitmap: one row-level
-// routine per output element type gives one plane of one row; every reader is built on it.
+// decoder chosen by the file's signature, each reading the file where it
+// needs. Converting a bitmap: one row routine gives one plane of one row in
+// the output's element type (the selector form and the flat arrays), and one
+// splits a row into all four planes in a single pass (the four-plane form).
 #include "io/bmp.h"
 
 #include <sys/stat.h>
@@ -106,14 +108,17 @@ V2UC PlaneImage(const Bitmap& b, int plane) {
 }
 
 // The IM plane as a flat row-major array.
+// `W` and `H` are set only once the array exists.
 template <class T>
 std::vector<T> FlatMean(const Bitmap& b, int& W, int& H) {
-  W = WidthOf(b);
-  H = HeightOf(b);
-  std::vector<T> out(static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
+  const int w = WidthOf(b);
+  const int h = HeightOf(b);
+  std::vector<T> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   if (Convertible(b)) {
-    for (int y = 0; y < H; ++y) PlaneRow(b, y, kMean, out.data() + static_cast<std::size_t>(y) * W);
+    for (int y = 0; y < h; ++y) PlaneRow(b, y, kMean, out.data() + static_cast<std::size_t>(y) * w);
   }
+  W = w;
+  H = h;
   return out;
 }
 
@@ -144,16 +149,18 @@ bool DecodePictureFile(const std::string& path, Bitmap& bmp) {
   return false;
 }
 
+// True when a row of `im` is shorter than W: reading W bytes of every row
+// would leave it.
+bool HasShortRow(const V2UC& im, int W) {
+  return std::any_of(im.begin(), im.end(), [W](const VUC& row) { return static_cast<int>(row.size()) < W; });
+}
+
 // Sizes of three planes when they agree and every row is long enough.
 bool CommonSize(const V2UC& TR, const V2UC& TG, const V2UC& TB, int& W, int& H) {
   W = GetW(TR);
   H = GetH(TR);
   if (GetW(TG) != W || GetW(TB) != W || GetH(TG) != H || GetH(TB) != H) return false;
-  const auto shortRow = [W](const VUC& row) { return static_cast<int>(row.size()) < W; };
-  for (const V2UC* im : {&TR, &TG, &TB}) {
-    if (std::any_of(im->begin(), im->end(), shortRow)) return false;
-  }
-  return true;
+  return !HasShortRow(TR, W) && !HasShortRow(TG, W) && !HasShortRow(TB, W);
 }
 
 void InterleaveRow(const V2UC& TR, const V2UC& TG, const V2UC& TB, int y, int W, uint8_t* out) {
@@ -227,9 +234,7 @@ std::vector<uint8_t> BmpToUC(const Bitmap& bmp, int& W, int& H) { return FlatMea
 std::vector<uint8_t> V2UCToUC(const V2UC& TR) {
   const int W = GetW(TR);
   const int H = GetH(TR);
-  if (W == 0 || H == 0) return {};
-  if (std::any_of(TR.begin(), TR.end(), [W](const VUC& row) { return static_cast<int>(row.size()) < W; }))
-    return {};
+  if (W == 0 || H == 0 || HasShortRow(TR, W)) return {};
   std::vector<uint8_t> out(static_cast<std::size_t>(W) * H);
   for (int y = 0; y < H; ++y) std::copy_n(TR[y].begin(), W, out.begin() + static_cast<std::ptrdiff_t>(y) * W);
   return out;

@@ -30,15 +30,13 @@ bool IsBmp(const uint8_t* data, std::size_t size);
 // with the masks 0xFF0000, 0xFF00, 0xFF) give Bgra32; every other layout
 // (1 and 4 bits, RLE4, 16 bits, other masks) gives Other at the picture's
 // size, its data checked but not kept. RLE pixels that no code sets are 0.
-// Returns false, leaving `bmp` untouched and without allocating the picture,
-// when the header is inconsistent or unsupported (JPEG or PNG payloads), when
-// the picture exceeds kMaxPicturePixels, when the uncompressed rows (padded
-// to 4 bytes) do not fit in `size`, or when an RLE stream is broken or ends
-// before the end-of-bitmap code with rows still missing. An RLE picture may
-// also claim at most 4096 pixels per byte of its compressed data (encoders
-// that write runs stay below 128; only long delta skips could go beyond).
-// Reads the headers, then the pixel rows in blocks of about 1 MiB.
-// Cost: one pass over the pixel data.
+// Returns false, leaving `bmp` untouched, when the header is inconsistent or unsupported (JPEG or PNG
+// payloads), when the picture exceeds kMaxPicturePixels, when the uncompressed rows (padded to 4 bytes) do
+// not fit in the file, or when an RLE stream is broken or ends before the end-of-bitmap code with rows still
+// missing. An RLE picture may also claim at most 4096 pixels per byte of its compressed data (encoders that
+// write runs stay below 128; only long delta skips could go beyond). Every check on the headers comes before
+// a pixel buffer is allocated. Reads the headers, then the pixel rows in blocks of about 1 MiB. Cost: one
+// pass over the pixel data.
 bool DecodeBmp(const ByteSource& src, Bitmap& bmp);
 bool DecodeBmp(const uint8_t* data, std::size_t size, Bitmap& bmp);
 
