@@ -149,7 +149,9 @@ Document& Document::operator=(Document&&) noexcept = default;
 Document Document::FromFile(const std::string& path) {
   Document out;
   out.status_ = DocumentStatus::kUnreadable;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK so that opening a FIFO does not wait for a writer; it is then
+  // refused as not a regular file. Reads of regular files are not affected.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     out.error_ = std::string("cannot be opened: ") + std::strerror(errno);
     return out;

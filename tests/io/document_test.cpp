@@ -3,6 +3,7 @@
 #include "io/document.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -168,6 +169,9 @@ TEST_F(DocumentFile, ReadsAcrossChunksAndDecodesUtf16) {
 TEST_F(DocumentFile, UnreadableIsToldApartFromNotWellFormed) {
   EXPECT_EQ(Document::FromFile((dir_ / "missing.xml").string()).Status(), DocumentStatus::kUnreadable);
   EXPECT_EQ(Document::FromFile(dir_.string()).Status(), DocumentStatus::kUnreadable);
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(Document::FromFile(fifo).Status(), DocumentStatus::kUnreadable);  // and no wait for a writer
   // Opens, then fails to read (address 0 of the process is not mapped).
   EXPECT_EQ(Document::FromFile("/proc/self/mem").Status(), DocumentStatus::kUnreadable);
   EXPECT_EQ(Document::FromFile(Write("empty.xml", "")).Status(), DocumentStatus::kNotWellFormed);
