@@ -114,6 +114,7 @@ struct Kernels {
     Pair<Op>(dst, a, b, n);
   }
 };
+
 // A run after clipping: offsets within +-(W - 1), rows within +-(H - 1).
 struct Run {
   int length;

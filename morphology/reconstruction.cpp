@@ -152,8 +152,8 @@ Image<T> Reconstruct(const Image<T>& mask, const Image<T>& marker) {
     if (ZeroOr255(mask) && ZeroOr255(marker)) return BinaryReconstruction(mask, marker, W, H);
   }
 
-  const ptrdiff_t Wp = W + 2;
-  const size_t total = static_cast<size_t>(Wp) * (H + 2);
+  const ptrdiff_t Wp = ptrdiff_t{W} + 2;
+  const size_t total = static_cast<size_t>(Wp) * (static_cast<size_t>(H) + 2);
   std::vector<T> r(total, T(0)), m(total, T(0));
   for (int y = 0; y < H; ++y) {
     std::copy(marker[y].begin(), marker[y].end(), r.begin() + (y + 1) * Wp + 1);

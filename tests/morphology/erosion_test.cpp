@@ -147,7 +147,11 @@ V2UC RandomSE(std::mt19937& rng) {
   if (kind == 3) return SESegmentVertical(1 + pick(rng) % 5);
   std::uniform_int_distribution<int> side(1, 8);
   const double density = std::uniform_real_distribution<double>(0.05, 1.0)(rng);
-  return reference::RandomImage(rng, side(rng), side(rng), 1.0 - density, density);
+  V2UC SE = reference::RandomImage(rng, side(rng), side(rng), 1.0 - density, density);
+  // Ragged SEs: a row shorter than row 0 lacks members, one longer is cut to row 0's width.
+  if (kind == 4) SE.back().resize(SE.back().size() / 2);
+  if (kind == 5 && GetH(SE) > 1) SE.back().resize(SE.back().size() + 3, F);
+  return SE;
 }
 
 int RandomOrigin(std::mt19937& rng, int size) {
