@@ -2,6 +2,7 @@
 // export table's bytes under real locales, the overlay file, the input
 // formats, and the orderly failures (-3 input image, -4 export table).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -216,6 +217,7 @@ TEST(Program, UnusableInputImageEndsWithMinus3AndWritesNothing) {
       {"empty IN", "", ""},
       {"missing", "nothing.bmp", ""},
       {"a folder", "folder.bmp", ""},
+      {"a FIFO, never waited on", "fifo.bmp", ""},
       {"not a picture", "text.bmp", "this is not a picture\n"},
       {"truncated BMP", "cut.bmp", std::string("BM\x36\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00", 14)},
   };
@@ -224,6 +226,9 @@ TEST(Program, UnusableInputImageEndsWithMinus3AndWritesNothing) {
     ProgramRunner run;
     if (!in.bytes.empty()) run.WriteFile(in.IN, in.bytes);
     if (std::string(in.why) == "a folder") std::filesystem::create_directory(run.PathOf(in.IN));
+    if (in.IN == "fifo.bmp") {
+      ASSERT_EQ(::mkfifo(run.PathOf(in.IN).c_str(), 0600), 0);
+    }
     run.WriteFile("export.txt", "old table\r\n");
     run.WriteParameters(Xml({.IN = in.IN}));
     const std::vector<std::string> before = run.Listing();
