@@ -506,6 +506,53 @@ TEST(BmpDecode, InconsistentOrHostileHeadersAreRefused) {
   }
 }
 
+TEST(BmpDecode, HeaderDamageInEveryCorpusFileIsRefused) {
+  struct Patch {
+    const char* what;
+    std::size_t at;  // for BITMAPINFOHEADER files; core files move width, height and bpp
+    std::size_t coreAt;
+    int width;
+    uint32_t value;
+  };
+  const Patch patches[] = {
+      {"signature", 0, 0, 2, 0x4D42 ^ 0x0101},
+      {"header size 0", 14, 14, 4, 0},
+      {"header size 64", 14, 14, 4, 64},
+      {"width 0", 18, 18, 2, 0},
+      {"height 0", 22, 20, 2, 0},
+      {"bpp 3", 28, 24, 2, 3},
+      {"pixel offset beyond the file", 10, 10, 4, 1u << 20},
+      {"pixel offset inside the header", 10, 10, 4, 14},
+  };
+  const int files = static_cast<int>(std::size(kCorpus));
+  for (int f = 0; f < files; ++f) {
+    const std::string name = kCorpus[f].file;
+    const Bytes good = ReadBytes(kBmpDir + name);
+    const bool core = good[14] == 12;
+    std::vector<Patch> all(std::begin(patches), std::end(patches));
+    if (name != "rle8.bmp") {  // an RLE stream may end early; rows of uncompressed files may not
+      if (core) {
+        all.push_back({"one row more than the file holds", 0, 20, 2, (good[20] | good[21] << 8) + 1u});
+      } else {
+        const auto rows =
+            static_cast<int32_t>(good[22] | good[23] << 8 | good[24] << 16 | uint32_t{good[25]} << 24);
+        const int32_t more = rows < 0 ? rows - 1 : rows + 1;  // top-down files count rows negatively
+        all.push_back({"one row more than the file holds", 22, 0, 4, static_cast<uint32_t>(more)});
+      }
+    }
+    for (const Patch& p : all) {
+      Bytes bad = good;
+      const std::size_t at = core ? p.coreAt : p.at;
+      if (p.width == 2)
+        Put16(bad, at, p.value);
+      else
+        Put32(bad, at, p.value);
+      Bitmap bmp;
+      EXPECT_FALSE(Decode(bad, bmp)) << name << ": " << p.what;
+    }
+  }
+}
+
 TEST(BmpDecode, HugeClaimsAreRefusedBeforeAllocating) {
   BmpSpec s;
   s.width = 1 << 15;
