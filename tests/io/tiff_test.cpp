@@ -443,6 +443,64 @@ TEST(TiffErrors, TruncatedPixelDataIsRefusedNotZeroFilled) {
   EXPECT_TRUE(BmpToV2UC(fn, 3).empty());
 }
 
+// A one-strip little-endian TIFF whose directory claims `w` x `h` pixels of
+// `spp` 8-bit samples, followed by `data` bytes of strip data.
+std::vector<unsigned char> HandMadeTiff(uint32_t w, uint32_t h, uint16_t spp, uint16_t compression,
+                                        std::size_t data) {
+  std::vector<unsigned char> f = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto put = [&f](uint32_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k) f.push_back(static_cast<unsigned char>(v >> (8 * k)));
+  };
+  const uint16_t photometric = spp == 3 ? 2 : 1;
+  const struct {
+    uint16_t tag, type;
+    uint32_t value;
+  } entries[] = {{256, 4, w},           {257, 4, h},           {258, 3, 8},
+                 {259, 3, compression}, {262, 3, photometric}, {273, 4, 0},
+                 {277, 3, spp},         {278, 4, h},           {279, 4, static_cast<uint32_t>(data)}};
+  const uint32_t data_at = 8 + 2 + 12 * std::size(entries) + 4;
+  put(std::size(entries), 2);
+  for (const auto& e : entries) {
+    put(e.tag, 2);
+    put(e.type, 2);
+    put(1, 4);
+    put(e.tag == 273 ? data_at : e.value, 4);
+  }
+  put(0, 4);
+  f.resize(f.size() + data, 0x55);
+  return f;
+}
+
+TEST(TiffErrors, HugeClaimsAreRefusedBeforeDecoding) {
+  ScratchFolder dir("tavrel_tiff");
+  struct Case {
+    const char* what;
+    uint32_t w, h;
+    uint16_t spp, compression;
+  };
+  const Case cases[] = {
+      {"more than 2^30 pixels", 65536, 65536, 1, 1},
+      {"uncompressed strip far shorter than the page", 30000, 30000, 1, 1},
+      {"Deflate strip that cannot expand to the page", 30000, 30000, 1, 8},
+      {"colour page through RGBA", 30000, 30000, 3, 5},
+  };
+  // The same directory with a strip that holds the page reads fine.
+  WriteBytes(dir / "ok.tif", HandMadeTiff(16, 8, 1, 1, 128));
+  const V2UC ok = BmpToV2UC(dir / "ok.tif", 3);
+  ASSERT_EQ(GetW(ok), 16);
+  EXPECT_EQ(ok[7][15], 0x55);
+  for (const Case& c : cases) {
+    const std::string fn = dir / "huge.tif";
+    WriteBytes(fn, HandMadeTiff(c.w, c.h, c.spp, c.compression, 64));
+    V2UC IM, IR, IG, IB;
+    int number = 0;
+    EXPECT_THROW(TiffMPToV2UC(fn, number, IM, IR, IG, IB), FileError) << c.what;
+    Bitmap bmp;
+    EXPECT_EQ(detail::DecodeTiffPage(fn, 0, bmp), detail::TiffDecodeResult::Failed) << c.what;
+    EXPECT_TRUE(bmp.data.empty());
+  }
+}
+
 // Truncations and random byte damage of every corpus file: each reader
 // returns or throws FileError, libtiff prints nothing, and the picture reader
 // gives a picture or nothing. Run under AddressSanitizer in CI.
