@@ -381,9 +381,14 @@ std::string DecodeText(std::string_view bytes, TextEncoding* encoding) {
   return out;
 }
 
-bool TextReader::Open(const std::string& path) {
+bool TextReader::Open(const std::string& path) { return Load(path, false); }
+
+bool TextReader::OpenLocked(const std::string& path) { return Load(path, true); }
+
+bool TextReader::Load(const std::string& path, bool locked) {
   *this = TextReader();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // O_NONBLOCK: a FIFO is refused below instead of being waited on.
+  const int fd = ::open(path.c_str(), (locked ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error_ = "cannot open " + path + ": " + Reason();
     return false;
@@ -394,21 +399,36 @@ bool TextReader::Open(const std::string& path) {
     ::close(fd);
     return false;
   }
+  struct flock lock {};
+  lock.l_whence = SEEK_SET;  // start 0, length 0: the whole file, however long it grows
+  if (locked) {
+    lock.l_type = F_WRLCK;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+      error_ = "cannot lock " + path + ": " + Reason();
+      ::close(fd);
+      return false;
+    }
+  }
   std::string bytes;
   bytes.reserve(static_cast<size_t>(st.st_size));
   char chunk[64 * 1024];
+  bool ok = true;
   for (;;) {
     const ssize_t r = ::read(fd, chunk, sizeof chunk);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
       error_ = "cannot read " + path + ": " + Reason();
-      ::close(fd);
-      return false;
+      ok = false;
     }
-    if (r == 0) break;
+    if (r <= 0) break;
     bytes.append(chunk, static_cast<size_t>(r));
   }
+  if (locked) {
+    lock.l_type = F_UNLCK;
+    ::fcntl(fd, F_OFD_SETLK, &lock);
+  }
   ::close(fd);
+  if (!ok) return false;
   text_ = DecodeText(bytes, &encoding_);
   open_ = true;
   return true;

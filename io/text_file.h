@@ -96,7 +96,15 @@ class TextReader {
   // Reads and decodes the file. False, with `Error` set, when it is not a
   // regular file or cannot be read (a FIFO is never waited on).
   bool Open(const std::string& path);
-  // A reader over bytes the caller read itself (for example under a lock).
+  // As `Open`, but the file is opened for reading and writing and held under
+  // an exclusive whole-file lock while it is read, so that a writer or another
+  // locking reader cannot change it meanwhile (readers that do not lock still
+  // read it). The lock is an advisory open-file-description lock: it also
+  // excludes other locking readers of the same process. Never waits: false
+  // when the file is locked, cannot be opened for writing, or cannot be read.
+  // The lock is released before the file is closed.
+  bool OpenLocked(const std::string& path);
+  // A reader over bytes the caller read itself.
   static TextReader FromBytes(std::string_view bytes);
 
   bool IsOpen() const { return open_; }
@@ -110,6 +118,8 @@ class TextReader {
   const std::string& Error() const { return error_; }
 
  private:
+  bool Load(const std::string& path, bool locked);
+
   std::string text_;  // decoded, UTF-8
   size_t pos_ = 0;
   bool open_ = false;

@@ -3,6 +3,7 @@
 // and the locale character-set conversions.
 #include "io/text_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -257,6 +258,34 @@ TEST_F(TextFiles, ReaderOpensRegularFilesOnly) {
     EXPECT_NE(failed.Error().find(bad), std::string::npos);
     EXPECT_FALSE(failed.ReadLine(line));
   }
+}
+
+TEST_F(TextFiles, LockedReadingExcludesOtherLockersAndReleasesItsLock) {
+  const std::string path = Path("curves.txt");
+  Put(path, "NEW\r\n1\r\n");
+  // Another open file holding the whole-file lock, as a second reader would.
+  const int other = ::open(path.c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
+  TextReader r;
+  EXPECT_FALSE(r.OpenLocked(path));
+  EXPECT_NE(r.Error().find("cannot lock"), std::string::npos) << r.Error();
+  EXPECT_TRUE(r.Open(path));  // a reader that does not lock still reads
+  lock.l_type = F_UNLCK;
+  ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
+
+  ASSERT_TRUE(r.OpenLocked(path)) << r.Error();
+  std::string line;
+  ASSERT_TRUE(r.ReadLine(line));
+  EXPECT_EQ(line, "NEW");
+  // Released: the other file can take the lock again.
+  lock.l_type = F_WRLCK;
+  EXPECT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
+  ::close(other);
+  EXPECT_EQ(Slurp(path), "NEW\r\n1\r\n");  // reading changes nothing
 }
 
 TEST(TextRoundTrip, WrittenLinesReadBack) {
