@@ -13,8 +13,9 @@
 // Grey pages are min-is-black or min-is-white (integer samples of the latter
 // are inverted, so that 0 is black) with one sample per pixel. Any
 // compression that libtiff was built with is read (none, LZW, Deflate,
-// PackBits, JPEG, ...), from strips or tiles. Pages of more than 2^30 pixels,
-// and pages whose strips cannot hold the data they claim, count as unreadable.
+// PackBits, JPEG, ...), from strips or tiles. Pages of more than 2^30 pixels
+// (each row counted as 64 pixels more, for the cost of its allocation), and
+// pages whose strips cannot hold the data they claim, count as unreadable.
 //
 // Errors: a missing file (or a folder) gives each reader's "no file" result.
 // A file that exists but is not a TIFF, or whose directories or page data

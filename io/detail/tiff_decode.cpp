@@ -50,6 +50,10 @@ OptionsHandle SilentOptions() {
   return opts;
 }
 
+// What one row of an image costs beyond its pixels, counted in pixels: the
+// row's own vector and its allocation, in each of the four planes.
+constexpr uint64_t kRowCost = 64;
+
 // Largest expansion a codec can achieve, used to refuse pages whose
 // compressed data cannot decode into the claimed pixels. Generous bounds:
 // Deflate tops out near 1032:1, LZW near 2700:1, PackBits at 64:1; the fax
@@ -161,6 +165,9 @@ bool ReadSamples(TIFF* tif, const PageInfo& info, std::vector<T>& out) {
 // ABGR words with the colour premultiplied by alpha (it premultiplies
 // unassociated alpha too), so partly transparent pixels are divided back.
 TiffDecodeResult DecodeRgba(TIFF* tif, const PageInfo& info, Bitmap& bmp) {
+  // Checked for undecodable layouts too: their zero planes are as large as
+  // the page claims to be.
+  if (!StripsHoldPage(tif, info)) return TiffDecodeResult::Failed;
   char message[1024];
   if (!TIFFRGBAImageOK(tif, message)) {
     // A layout that the converters do not know: a picture of the right size
@@ -168,7 +175,6 @@ TiffDecodeResult DecodeRgba(TIFF* tif, const PageInfo& info, Bitmap& bmp) {
     bmp = Bitmap{info.width, info.height, PixelLayout::Other, {}};
     return TiffDecodeResult::Decoded;
   }
-  if (!StripsHoldPage(tif, info)) return TiffDecodeResult::Failed;
   const std::size_t pixels = static_cast<std::size_t>(info.width) * static_cast<std::size_t>(info.height);
   std::vector<uint32_t> raster(pixels);
   if (!TIFFReadRGBAImageOriented(tif, static_cast<uint32_t>(info.width), static_cast<uint32_t>(info.height),
@@ -231,7 +237,11 @@ TiffHandle OpenTiff(const std::string& path, const char* mode) {
 bool ReadPageInfo(TIFF* tif, PageInfo& info) {
   uint32_t w = 0, h = 0;
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) return false;
-  if (w == 0 || h == 0 || static_cast<uint64_t>(w) * h > static_cast<uint64_t>(kMaxPixels)) return false;
+  // Each row of the planes made from a page is an allocation of its own,
+  // worth about kRowCost pixels: tall narrow pages are capped by that too.
+  if (w == 0 || h == 0 || (static_cast<uint64_t>(w) + kRowCost) * h > static_cast<uint64_t>(kMaxPixels)) {
+    return false;
+  }
   uint16_t photometric = 0, spp = 1, bps = 1, format = SAMPLEFORMAT_UINT;
   const bool has_photometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);

@@ -54,7 +54,8 @@ struct PageInfo {
 };
 
 // Size and layout of the current page; false when the page has no sane size
-// (not above 0, or more than kMaxPixels pixels).
+// (not above 0, or more than kMaxPixels pixels once each row is counted as
+// 64 pixels more, for the cost of its allocation).
 bool ReadPageInfo(TIFF* tif, PageInfo& info);
 
 // Decodes the current page into `bmp` (layouts as DecodeTiffPage). Failed

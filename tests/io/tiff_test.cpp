@@ -446,12 +446,12 @@ TEST(TiffErrors, TruncatedPixelDataIsRefusedNotZeroFilled) {
 // A one-strip little-endian TIFF whose directory claims `w` x `h` pixels of
 // `spp` 8-bit samples, followed by `data` bytes of strip data.
 std::vector<unsigned char> HandMadeTiff(uint32_t w, uint32_t h, uint16_t spp, uint16_t compression,
-                                        std::size_t data) {
+                                        std::size_t data, uint16_t photometric = 0) {
   std::vector<unsigned char> f = {'I', 'I', 42, 0, 8, 0, 0, 0};
   auto put = [&f](uint32_t v, int bytes) {
     for (int k = 0; k < bytes; ++k) f.push_back(static_cast<unsigned char>(v >> (8 * k)));
   };
-  const uint16_t photometric = spp == 3 ? 2 : 1;
+  if (photometric == 0) photometric = spp == 3 ? 2 : 1;
   const struct {
     uint16_t tag, type;
     uint32_t value;
@@ -476,22 +476,28 @@ TEST(TiffErrors, HugeClaimsAreRefusedBeforeDecoding) {
   struct Case {
     const char* what;
     uint32_t w, h;
-    uint16_t spp, compression;
+    uint16_t spp, compression, photometric;
   };
   const Case cases[] = {
-      {"more than 2^30 pixels", 65536, 65536, 1, 1},
-      {"uncompressed strip far shorter than the page", 30000, 30000, 1, 1},
-      {"Deflate strip that cannot expand to the page", 30000, 30000, 1, 8},
-      {"colour page through RGBA", 30000, 30000, 3, 5},
+      {"more than 2^30 pixels", 65536, 65536, 1, 1, 0},
+      {"2^30 pixels in rows of one", 1, 1 << 30, 1, 1, 0},
+      {"uncompressed strip far shorter than the page", 30000, 30000, 1, 1, 0},
+      {"Deflate strip that cannot expand to the page", 30000, 30000, 1, 8, 0},
+      {"colour page through RGBA", 30000, 30000, 3, 5, 0},
+      // Separated with one sample: a layout that reads as zero planes, which
+      // would be as large as the page claims.
+      {"undecodable layout", 1, 10000000, 1, 1, 5},
   };
   // The same directory with a strip that holds the page reads fine.
   WriteBytes(dir / "ok.tif", HandMadeTiff(16, 8, 1, 1, 128));
   const V2UC ok = BmpToV2UC(dir / "ok.tif", 3);
   ASSERT_EQ(GetW(ok), 16);
   EXPECT_EQ(ok[7][15], 0x55);
+  WriteBytes(dir / "zeros.tif", HandMadeTiff(16, 8, 1, 1, 128, 5));
+  EXPECT_EQ(BmpToV2UC(dir / "zeros.tif", 3), V2UC(8, VUC(16, 0)));
   for (const Case& c : cases) {
     const std::string fn = dir / "huge.tif";
-    WriteBytes(fn, HandMadeTiff(c.w, c.h, c.spp, c.compression, 64));
+    WriteBytes(fn, HandMadeTiff(c.w, c.h, c.spp, c.compression, 64, c.photometric));
     V2UC IM, IR, IG, IB;
     int number = 0;
     EXPECT_THROW(TiffMPToV2UC(fn, number, IM, IR, IG, IB), FileError) << c.what;
