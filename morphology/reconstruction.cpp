@@ -143,6 +143,45 @@ class PropagationQueue<uint8_t> {
   std::vector<size_t> levels_[256];
 };
 
+// One raster scan over the padded buffers: kDir = -1 is the forward scan
+// (rows top down, x left to right), +1 the backward one. Each pixel takes
+// min(max(0, itself, its four neighbours already visited), mask): those at
+// offsets kDir (Wp + 1), kDir Wp, kDir (Wp - 1) and kDir. The backward scan
+// also queues every pixel that can still raise one of those neighbours.
+template <class T, int kDir>
+void Scan(std::vector<T>& r, const std::vector<T>& m, int W, int H, ptrdiff_t Wp,
+          PropagationQueue<T>& queue) {
+  const ptrdiff_t a = kDir * (Wp + 1), b = kDir * Wp, c = kDir * (Wp - 1);
+  auto raise = [](T& v, T u) {
+    if (u > v) v = u;
+  };
+  auto below = [](T u, T v, T mu) { return u < (mu < v ? mu : v); };
+  for (int row = 0; row < H; ++row) {
+    const ptrdiff_t y = kDir < 0 ? row + 1 : H - row;
+    T* rp = r.data() + y * Wp;
+    const T* mp = m.data() + y * Wp;
+    // The neighbour at offset kDir, just written (the padding to begin with).
+    T prev = rp[kDir < 0 ? 0 : W + 1];
+    for (int k = 0; k < W; ++k) {
+      const ptrdiff_t x = kDir < 0 ? k + 1 : W - k;
+      T v = T(0);
+      raise(v, rp[x + a]);
+      raise(v, rp[x + b]);
+      raise(v, rp[x + c]);
+      raise(v, prev);
+      raise(v, rp[x]);
+      if (mp[x] < v) v = mp[x];
+      rp[x] = v;
+      if constexpr (kDir > 0) {
+        const bool seed = below(rp[x + a], v, mp[x + a]) | below(rp[x + b], v, mp[x + b]) |
+                          below(rp[x + c], v, mp[x + c]) | below(prev, v, mp[x + kDir]);
+        if (seed) queue.push(static_cast<size_t>(y * Wp + x), v);
+      }
+      prev = v;
+    }
+  }
+}
+
 template <class T>
 Image<T> Reconstruct(const Image<T>& mask, const Image<T>& marker) {
   const int H = GetH(mask), W = GetW(mask);
@@ -159,48 +198,10 @@ Image<T> Reconstruct(const Image<T>& mask, const Image<T>& marker) {
     std::copy(marker[y].begin(), marker[y].end(), r.begin() + (y + 1) * Wp + 1);
     std::copy(mask[y].begin(), mask[y].end(), m.begin() + (y + 1) * Wp + 1);
   }
-  auto raise = [](T& v, T a) {
-    if (a > v) v = a;
-  };
-
-  // Forward raster scan.
-  for (int y = 1; y <= H; ++y) {
-    T* rp = r.data() + y * Wp;
-    const T* mp = m.data() + y * Wp;
-    for (int x = 1; x <= W; ++x) {
-      T v = T(0);
-      raise(v, rp[x - Wp - 1]);
-      raise(v, rp[x - Wp]);
-      raise(v, rp[x - Wp + 1]);
-      raise(v, rp[x - 1]);
-      raise(v, rp[x]);
-      rp[x] = mp[x] < v ? mp[x] : v;
-    }
-  }
-
-  // Backward anti-raster scan, queueing the pixels that can still raise an
-  // anti-causal neighbour.
+  // Forward raster scan, then backward anti-raster scan.
   PropagationQueue<T> queue;
-  for (int y = H; y >= 1; --y) {
-    T* rp = r.data() + y * Wp;
-    const T* mp = m.data() + y * Wp;
-    for (int x = W; x >= 1; --x) {
-      T v = T(0);
-      raise(v, rp[x + Wp + 1]);
-      raise(v, rp[x + Wp]);
-      raise(v, rp[x + Wp - 1]);
-      raise(v, rp[x + 1]);
-      raise(v, rp[x]);
-      if (mp[x] < v) v = mp[x];
-      rp[x] = v;
-      for (ptrdiff_t d : {Wp + 1, Wp, Wp - 1, ptrdiff_t{1}}) {
-        if (rp[x + d] < v && rp[x + d] < mp[x + d]) {
-          queue.push(static_cast<size_t>(y * Wp + x), v);
-          break;
-        }
-      }
-    }
-  }
+  Scan<T, -1>(r, m, W, H, Wp, queue);
+  Scan<T, +1>(r, m, W, H, Wp, queue);
 
   // Propagation.
   const ptrdiff_t offsets[8] = {-Wp - 1, -Wp, -Wp + 1, -1, 1, Wp - 1, Wp, Wp + 1};
@@ -208,10 +209,13 @@ Image<T> Reconstruct(const Image<T>& mask, const Image<T>& marker) {
       [&](size_t p) {
         const T v = r[p];
         for (ptrdiff_t d : offsets) {
+          // r <= m holds after the scans, so r(q) < min(v, m(q)) means that q
+          // is below v and still below its mask.
           const size_t q = p + d;
-          if (r[q] < v && r[q] != m[q]) {
-            r[q] = m[q] < v ? m[q] : v;
-            queue.push(q, r[q]);
+          const T w = m[q] < v ? m[q] : v;
+          if (r[q] < w) {
+            r[q] = w;
+            queue.push(q, w);
           }
         }
       },
