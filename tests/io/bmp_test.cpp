@@ -87,7 +87,7 @@ void Put32(Bytes& b, std::size_t at, uint32_t v) {
   Put16(b, at + 2, v >> 16);
 }
 
-struct BmpSpec {
+struct BmpFields {
   uint32_t headerSize = 40;
   int32_t width = 2;
   int32_t height = 2;
@@ -98,7 +98,7 @@ struct BmpSpec {
 };
 
 // A BMP file: headers, masks, a zero palette, then `pixels` as given.
-Bytes MakeBmp(const BmpSpec& s, const Bytes& pixels) {
+Bytes MakeBmp(const BmpFields& s, const Bytes& pixels) {
   const std::size_t masksAfter = s.headerSize == 40 ? 4 * s.masks.size() : 0;
   const std::size_t entry = s.headerSize == 12 ? 3 : 4;
   const std::size_t offset = 14 + s.headerSize + masksAfter + entry * s.paletteEntries;
@@ -360,7 +360,7 @@ TEST(BmpRle8, DecodesRunsAbsoluteRunsDeltasAndLineEnds) {
       255, 6,              // run longer than the rest of the row: clipped
       0,   1,              // end of bitmap
   };
-  BmpSpec s;
+  BmpFields s;
   s.width = 5;
   s.height = 4;
   s.bpp = 8;
@@ -379,7 +379,7 @@ TEST(BmpRle8, DecodesRunsAbsoluteRunsDeltasAndLineEnds) {
 }
 
 TEST(BmpRle8, BrokenStreamsAreRefused) {
-  BmpSpec s;
+  BmpFields s;
   s.width = 4;
   s.height = 2;
   s.bpp = 8;
@@ -402,7 +402,7 @@ TEST(BmpRle8, BrokenStreamsAreRefused) {
 }
 
 TEST(BmpRle4, ReadsAsZerosOfTheRightSizeAndChecksTheStream) {
-  BmpSpec s;
+  BmpFields s;
   s.width = 6;
   s.height = 2;
   s.bpp = 4;
@@ -434,7 +434,7 @@ TEST(BmpDecode, LayoutsThatAreNotConvertedKeepTheirSize) {
       {"1-bit", 1, 0, {}},
   };
   for (const Case& c : cases) {
-    BmpSpec s;
+    BmpFields s;
     s.width = 3;
     s.height = 2;
     s.bpp = c.bpp;
@@ -450,7 +450,7 @@ TEST(BmpDecode, LayoutsThatAreNotConvertedKeepTheirSize) {
 }
 
 TEST(BmpDecode, ThirtyTwoBitsWithTheUsualMasksInALongHeaderAreColour) {
-  BmpSpec s;
+  BmpFields s;
   s.headerSize = 56;
   s.width = 1;
   s.height = 1;
@@ -554,7 +554,7 @@ TEST(BmpDecode, HeaderDamageInEveryCorpusFileIsRefused) {
 }
 
 TEST(BmpDecode, HugeClaimsAreRefusedBeforeAllocating) {
-  BmpSpec s;
+  BmpFields s;
   s.width = 1 << 15;
   s.height = (1 << 15) + 1;  // 2^30 + 2^15 pixels
   s.bpp = 8;
@@ -572,7 +572,7 @@ TEST(BmpDecode, HugeClaimsAreRefusedBeforeAllocating) {
 
 TEST(BmpDecode, CoreHeaderRowsAreFlippedToTopDown) {
   // A 2 x 2 24-bit picture, core header, rows bottom-up with 2 padding bytes.
-  BmpSpec s;
+  BmpFields s;
   s.headerSize = 12;
   const Bytes rows = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
   Bitmap bmp;
