@@ -12,7 +12,8 @@
 //
 // Border rule of erosion and dilation: positions outside the image are
 // ignored (they neither lower nor raise a result), and the pixel's own value
-// always takes part, whether or not the SE holds its origin.
+// always takes part, whether or not the SE holds its origin. Connectivity is
+// the SE's: there is no other neighbourhood.
 #pragma once
 
 #include "containers/containers.h"

@@ -21,10 +21,12 @@ namespace tavrel {
 // Border rule: positions outside the image are not neighbours.
 // Fallbacks: a copy of T when the widths (row 0) or heights differ, or when
 // either image is ragged (a row whose length differs from row 0).
-// Cost: two raster scans plus FIFO propagation over the pixels that still
-// change; 0/255 byte images take a run-based flood fill from the marker
-// pixels instead (cost proportional to the image plus the reached
-// components). Scratch: two padded copies of the image (grey path).
+// Cost: two raster scans plus a queue propagation over the pixels that still
+// change (highest value first for bytes, so each changes at most once; FIFO
+// for int and double); 0/255 byte images take a run-based flood fill from the
+// marker pixels instead (one pass over the image plus the reached
+// components). Scratch: two padded copies of the image and the queue (grey
+// path), a stack of runs (0/255 path).
 V2UC RecMorpho(const V2UC& T, const V2UC& _M);
 V2I RecMorpho(const V2I& T, const V2I& _M);
 V2D RecMorpho(const V2D& T, const V2D& _M);
