@@ -255,7 +255,7 @@ Bitmap V2UCToBmp(const V2UC& TR, const V2UC& TG, const V2UC& TB) {
   bmp.layout = PixelLayout::Bgr24;
   int W = 0;
   int H = 0;
-  if (!CommonSize(TR, TG, TB, W, H) || W == 0 || H == 0 || int64_t{W} * H > detail::kMaxPicturePixels) {
+  if (!CommonSize(TR, TG, TB, W, H) || W == 0 || H == 0 || int64_t{W} * H > detail::kMaxPixels) {
     bmp.width = bmp.height = 1;
     bmp.data.assign(3, 0);
     return bmp;

@@ -97,7 +97,7 @@ bool ParseHeader(const uint8_t* data, std::size_t size, std::size_t fileSize, Bm
   if (w <= 0 || hRaw == 0) return false;
   h.topDown = hRaw < 0;
   const int64_t height = h.topDown ? -hRaw : hRaw;
-  if (w * height > kMaxPicturePixels) return false;
+  if (w * height > kMaxPixels) return false;
   h.width = static_cast<int>(w);
   h.height = static_cast<int>(height);
 
@@ -263,7 +263,7 @@ bool DecodeBmp(const uint8_t* data, std::size_t size, Bitmap& bmp) {
 }
 
 bool WriteBmp24(const std::string& path, int W, int H, const BmpRowSource& fillRow) {
-  if (W <= 0 || H <= 0 || int64_t{W} * H > kMaxPicturePixels) return false;
+  if (W <= 0 || H <= 0 || int64_t{W} * H > kMaxPixels) return false;
   const std::size_t stride = (static_cast<std::size_t>(W) * 3 + 3) & ~std::size_t{3};
   const uint64_t imageSize = static_cast<uint64_t>(stride) * static_cast<uint64_t>(H);
   const uint64_t headersSize = kFileHeaderSize + kInfoHeaderSize;

@@ -8,14 +8,11 @@
 #include <string>
 
 #include "io/bitmap.h"
+#include "io/detail/limits.h"
 
 namespace tavrel::detail {
 
 class ByteSource;
-
-// Largest picture the decoders accept, in pixels (2^30). Checked on the
-// header, before any pixel buffer is allocated.
-inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 30;
 
 // True when `data` starts with the BMP file signature "BM".
 bool IsBmp(const uint8_t* data, std::size_t size);
@@ -31,7 +28,7 @@ bool IsBmp(const uint8_t* data, std::size_t size);
 // (1 and 4 bits, RLE4, 16 bits, other masks) gives Other at the picture's
 // size, its data checked but not kept. RLE pixels that no code sets are 0.
 // Returns false, leaving `bmp` untouched, when the header is inconsistent or unsupported (JPEG or PNG
-// payloads), when the picture exceeds kMaxPicturePixels, when the uncompressed rows (padded to 4 bytes) do
+// payloads), when the picture exceeds kMaxPixels, when the uncompressed rows (padded to 4 bytes) do
 // not fit in the file, or when an RLE stream is broken or ends before the end-of-bitmap code with rows still
 // missing. An RLE picture may also claim at most 4096 pixels per byte of its compressed data (encoders that
 // write runs stay below 128; only long delta skips could go beyond). Every check on the headers comes before
@@ -51,7 +48,7 @@ using BmpRowSource = std::function<void(int y, uint8_t* row)>;
 // previous file untouched and no temporary file behind; a replaced file keeps
 // its permission bits.
 // Returns false when W or H is not above 0, when the picture exceeds
-// kMaxPicturePixels or the 4 GiB size limit of the format, or when the file
+// kMaxPixels or the 4 GiB size limit of the format, or when the file
 // cannot be written.
 bool WriteBmp24(const std::string& path, int W, int H, const BmpRowSource& fillRow);
 

@@ -22,7 +22,7 @@ bool IsPng(const uint8_t* data, std::size_t size);
 // colour correction is applied.
 // Returns false, leaving `bmp` untouched, when the data is not a valid PNG,
 // is truncated or fails a checksum, when the picture exceeds
-// kMaxPicturePixels, or when its uncompressed size is more than the
+// kMaxPixels, or when its uncompressed size is more than the
 // deflate format can expand the file to (checked before allocating).
 // libpng's warnings and errors are not printed.
 // Cost: one pass over the rows (seven for interlaced files).

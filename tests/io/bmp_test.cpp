@@ -631,7 +631,7 @@ TEST(BmpDecode, RandomByteDamageNeverReadsOutOfBounds) {
       }
       Bitmap bmp;
       if (Decode(bad, bmp)) {
-        EXPECT_LE(int64_t{bmp.width} * bmp.height, detail::kMaxPicturePixels);
+        EXPECT_LE(int64_t{bmp.width} * bmp.height, detail::kMaxPixels);
         EXPECT_TRUE(bmp.data.empty() ||
                     bmp.data.size() == bmp.stride() * static_cast<std::size_t>(bmp.height));
         V2UC IM, IR, IG, IB;
