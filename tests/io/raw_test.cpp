@@ -93,6 +93,24 @@ TEST(RawType, ExplicitSizesMustBePositive) {
   EXPECT_EQ(RawType(dir.path().string(), 1, 1, 1), 0);  // a folder is no file
 }
 
+// Sparse files: their lengths cost no disk space.
+TEST(RawType, LengthsBeyond32BitsAndRowCapsHold) {
+  ScratchFolder dir("tavrel_raw");
+  const std::string big = dir / "big-1024-1024-1280.raw";  // 2^30 + 2^28 values
+  WriteBytes(big, {});
+  fs::resize_file(big, uint64_t{1024} * 1024 * 1280 * 4);
+  EXPECT_EQ(RawType(big), 4);
+  EXPECT_EQ(RawType(big, 1, 1, 1), INT32_MAX);  // 5 GiB per value, capped
+  fs::resize_file(big, uint64_t{1024} * 1024 * 1280 * 8 + 7);
+  EXPECT_EQ(RawType(big), 8);
+  // One-byte rows would cost far more memory than the file holds.
+  const std::string tall = dir / "tall-1-67108865-1.raw";
+  WriteBytes(tall, {});
+  fs::resize_file(tall, 67108865);
+  EXPECT_EQ(RawType(tall), 1);
+  EXPECT_TRUE(RawToV3UC(tall).empty());
+}
+
 TEST(RawVolumes, ByteVolumeWrittenWithItsSizesInTheName) {
   ScratchFolder dir("tavrel_raw");
   V3UC vol = RandomVolume<uint8_t>(4, 3, 2, 11);
