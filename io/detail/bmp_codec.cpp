@@ -97,7 +97,7 @@ bool ParseHeader(const uint8_t* data, std::size_t size, std::size_t fileSize, Bm
   if (w <= 0 || hRaw == 0) return false;
   h.topDown = hRaw < 0;
   const int64_t height = h.topDown ? -hRaw : hRaw;
-  if (w * height > kMaxPixels) return false;
+  if (PictureSizeRefused(w, height)) return false;
   h.width = static_cast<int>(w);
   h.height = static_cast<int>(height);
 

@@ -57,8 +57,7 @@ bool ReadPng(png_structp png, png_infop info, Frame& frame, std::vector<uint8_t>
   const int colourType = png_get_color_type(png, info);
   const int depth = png_get_bit_depth(png, info);
   const int channels = png_get_channels(png, info);
-  if (w == 0 || h == 0 || static_cast<uint64_t>(w) * h > static_cast<uint64_t>(kMaxPixels))
-    return false;
+  if (PictureSizeRefused(w, h)) return false;
   const uint64_t rawRowBytes = (static_cast<uint64_t>(w) * channels * depth + 7) / 8 + 1;
   if (rawRowBytes * h > kMaxInflateRatio * fileSize + 4096) return false;
 

@@ -50,10 +50,6 @@ OptionsHandle SilentOptions() {
   return opts;
 }
 
-// What one row of an image costs beyond its pixels, counted in pixels: the
-// row's own vector and its allocation, in each of the four planes.
-constexpr uint64_t kRowCost = 64;
-
 // Largest expansion a codec can achieve, used to refuse pages whose
 // compressed data cannot decode into the claimed pixels. Generous bounds:
 // Deflate tops out near 1032:1, LZW near 2700:1, PackBits at 64:1; the fax
@@ -237,9 +233,7 @@ TiffHandle OpenTiff(const std::string& path, const char* mode) {
 bool ReadPageInfo(TIFF* tif, PageInfo& info) {
   uint32_t w = 0, h = 0;
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) return false;
-  // Each row of the planes made from a page is an allocation of its own,
-  // worth about kRowCost pixels: tall narrow pages are capped by that too.
-  if (w == 0 || h == 0 || (static_cast<uint64_t>(w) + kRowCost) * h > static_cast<uint64_t>(kMaxPixels)) {
+  if (PictureSizeRefused(w, h)) {
     return false;
   }
   uint16_t photometric = 0, spp = 1, bps = 1, format = SAMPLEFORMAT_UINT;

@@ -570,6 +570,23 @@ TEST(BmpDecode, HugeClaimsAreRefusedBeforeAllocating) {
   EXPECT_FALSE(Decode(MakeBmp(s, {0, 1}), bmp));
 }
 
+// Every row of the planes is an allocation of its own: a tall, narrow
+// picture costs far more than its pixel count, and the cap counts that.
+TEST(BmpDecode, TallNarrowClaimsAreRefusedBeforeTheirRowsAreAllocated) {
+  BmpFields s;
+  s.width = 1;
+  s.height = 20 * 1000 * 1000;
+  s.bpp = 8;
+  s.compression = 1;
+  Bytes rle;
+  for (int k = 0; k < 1300; ++k) rle.insert(rle.end(), {0, 2, 0, 0});  // zero moves: enough data for the claim
+  rle.insert(rle.end(), {0, 1});
+  Bitmap bmp;
+  EXPECT_FALSE(Decode(MakeBmp(s, rle), bmp));
+  s.height = 1000;  // the same stream for a small picture is fine
+  EXPECT_TRUE(Decode(MakeBmp(s, rle), bmp));
+}
+
 TEST(BmpDecode, CoreHeaderRowsAreFlippedToTopDown) {
   // A 2 x 2 24-bit picture, core header, rows bottom-up with 2 padding bytes.
   BmpFields s;
