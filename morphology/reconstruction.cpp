@@ -173,8 +173,9 @@ void Scan(std::vector<T>& r, const std::vector<T>& m, int W, int H, ptrdiff_t Wp
       if (mp[x] < v) v = mp[x];
       rp[x] = v;
       if constexpr (kDir > 0) {
-        const bool seed = below(rp[x + a], v, mp[x + a]) | below(rp[x + b], v, mp[x + b]) |
-                          below(rp[x + c], v, mp[x + c]) | below(prev, v, mp[x + kDir]);
+        // Branch-free: the four tests are combined as integers, not short-circuited.
+        const bool seed = (int{below(rp[x + a], v, mp[x + a])} | int{below(rp[x + b], v, mp[x + b])} |
+                           int{below(rp[x + c], v, mp[x + c])} | int{below(prev, v, mp[x + kDir])}) != 0;
         if (seed) queue.push(static_cast<size_t>(y * Wp + x), v);
       }
       prev = v;
