@@ -28,13 +28,22 @@ constexpr int kByte1 = 1;  // IG (green)
 constexpr int kByte2 = 2;  // IB (red)
 constexpr int kMean = 3;   // IM
 
-int WidthOf(const Bitmap& b) { return std::max(b.width, 0); }
-int HeightOf(const Bitmap& b) { return std::max(b.height, 0); }
+// The size of the planes made of a bitmap: its own, with a negative side
+// counted as 0, and 0 x 0 for a picture beyond the decoders' size cap (no
+// decoder yields one; its planes, zero-filled, would exhaust memory).
+struct PlaneSize {
+  int W;
+  int H;
+  explicit PlaneSize(const Bitmap& b) : W(std::max(b.width, 0)), H(std::max(b.height, 0)) {
+    if (W > 0 && H > 0 && detail::PictureSizeRefused(W, H)) W = H = 0;
+  }
+};
 
-// True when the bitmap's bytes can be converted: a converted layout with all
-// its rows present.
+// True when the bitmap's bytes can be converted: a converted layout within
+// the size cap with all its rows present.
 bool Convertible(const Bitmap& b) {
-  if (b.layout == PixelLayout::Other || b.width <= 0 || b.height <= 0) return false;
+  const PlaneSize size(b);
+  if (b.layout == PixelLayout::Other || size.W == 0 || size.H == 0) return false;
   return b.data.size() / b.stride() >= static_cast<std::size_t>(b.height);
 }
 
@@ -100,7 +109,8 @@ void AllPlanesRow(const Bitmap& b, int y, uint8_t* ir, uint8_t* ig, uint8_t* ib,
 }
 
 V2UC PlaneImage(const Bitmap& b, int plane) {
-  V2UC im = CreateV2UC(WidthOf(b), HeightOf(b));
+  const PlaneSize size(b);
+  V2UC im = CreateV2UC(size.W, size.H);
   if (Convertible(b)) {
     for (int y = 0; y < b.height; ++y) PlaneRow(b, y, plane, im[y].data());
   }
@@ -111,8 +121,9 @@ V2UC PlaneImage(const Bitmap& b, int plane) {
 // `W` and `H` are set only once the array exists.
 template <class T>
 std::vector<T> FlatMean(const Bitmap& b, int& W, int& H) {
-  const int w = WidthOf(b);
-  const int h = HeightOf(b);
+  const PlaneSize size(b);
+  const int w = size.W;
+  const int h = size.H;
   std::vector<T> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   if (Convertible(b)) {
     for (int y = 0; y < h; ++y) PlaneRow(b, y, kMean, out.data() + static_cast<std::size_t>(y) * w);
@@ -177,8 +188,9 @@ void InterleaveRow(const V2UC& TR, const V2UC& TG, const V2UC& TB, int y, int W,
 }  // namespace
 
 bool BmpToV2UC(const Bitmap& bmp, V2UC& IM, V2UC& IR, V2UC& IG, V2UC& IB) {
-  const int W = WidthOf(bmp);
-  const int H = HeightOf(bmp);
+  const PlaneSize size(bmp);
+  const int W = size.W;
+  const int H = size.H;
   V2UC m = CreateV2UC(W, H), r = CreateV2UC(W, H), g = CreateV2UC(W, H), b = CreateV2UC(W, H);
   if (Convertible(bmp)) {
     for (int y = 0; y < H; ++y) AllPlanesRow(bmp, y, r[y].data(), g[y].data(), b[y].data(), m[y].data());

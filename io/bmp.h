@@ -13,7 +13,8 @@
 //                     IM = (IR + IG + IB) / 3 rounded down
 //   Other             all planes zero, at the picture's size
 // A bitmap whose data is shorter than its size needs reads as Other; a
-// negative size counts as 0.
+// negative size counts as 0, and a size beyond the picture cap below (which
+// no decoder yields) as 0 x 0.
 //
 // Picture files are decoded in this order: TIFF (its first page), then BMP,
 // then PNG, recognised by their content, not their name. Formats and layouts

@@ -290,6 +290,23 @@ TEST(BmpToV2UC, BitmapWithMissingBytesOrNegativeSizeReadsAsZeros) {
   EXPECT_EQ(BmpToI(MakeBitmap(4, -4, PixelLayout::Indexed8, {}), W, H), std::vector<int>{});
 }
 
+// A caller-made bitmap may claim any size: one beyond the decoders' cap gives
+// empty results instead of zero-filled planes that would exhaust memory.
+TEST(BmpToV2UC, HugeCallerMadeBitmapGivesEmptyPlanesWithoutAllocating) {
+  V2UC IM{{1}}, IR{{2}}, IG{{3}}, IB{{4}};
+  for (const auto& [w, h] : {std::pair{1 << 20, 1 << 20}, {INT_MAX, INT_MAX}, {1, 1 << 26}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    const Bitmap huge = MakeBitmap(w, h, PixelLayout::Other, {});
+    ASSERT_TRUE(BmpToV2UC(huge, IM, IR, IG, IB));
+    EXPECT_TRUE(IM.empty() && IR.empty() && IG.empty() && IB.empty());
+    int W = -1, H = -1;
+    EXPECT_TRUE(BmpToI(huge, W, H).empty());
+    EXPECT_TRUE(BmpToUC(huge, W, H).empty());
+    EXPECT_EQ(W, 0);
+    EXPECT_EQ(H, 0);
+  }
+}
+
 // --------------------------------------------- files that are no picture
 
 TEST(BmpToV2UC, FilesThatAreNoPictureGiveFalseAndLeaveOutputsAlone) {
@@ -579,7 +596,8 @@ TEST(BmpDecode, TallNarrowClaimsAreRefusedBeforeTheirRowsAreAllocated) {
   s.bpp = 8;
   s.compression = 1;
   Bytes rle;
-  for (int k = 0; k < 1300; ++k) rle.insert(rle.end(), {0, 2, 0, 0});  // zero moves: enough data for the claim
+  for (int k = 0; k < 1300; ++k)
+    rle.insert(rle.end(), {0, 2, 0, 0});  // zero moves: enough data for the claim
   rle.insert(rle.end(), {0, 1});
   Bitmap bmp;
   EXPECT_FALSE(Decode(MakeBmp(s, rle), bmp));
