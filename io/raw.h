@@ -31,6 +31,7 @@ namespace tavrel {
 // divided by W x H x Z (integer division, lengths of any size).
 // Returns 0 when no file exists, when `W`, `H` or `Z` is not above 0, or when
 // the file is shorter than W x H x Z bytes; at most 2147483647.
+// Cost: one query of the file's length.
 int RawType(const std::string& fnIN, int W, int H, int Z);
 
 // RawType with W, H and Z read from the name of `fnIN` (name-W-H-Z.raw; each
@@ -51,6 +52,7 @@ V3UC RawToV3UC(const std::string& fnIN);
 // The unsigned-integer volume of W x H x Z little-endian values stored in
 // `fnIN`. Empty unless the file exists and RawType(fnIN, W, H, Z) is 4, and
 // when the file cannot be read in full.
+// Cost: one sequential read of 4 x W x H x Z bytes.
 V3UI RawToV3UI(const std::string& fnIN, int W, int H, int Z);
 
 // The unsigned-integer volume with W, H and Z read from the name of `fnIN`.
@@ -61,6 +63,7 @@ V3UI RawToV3UI(const std::string& fnIN);
 // "-W-H-Z.raw"; otherwise `fnOUT` itself. Returns true; false (nothing
 // written) for a volume without planes, rows or columns.
 // Throws FileError when the file cannot be written.
+// Cost: one sequential write, in chunks of about 1 MiB.
 bool V3UCToRaw(const V3UC& IM, const std::string& fnOUT, bool indicWHZ);
 bool V3UIToRaw(const V3UI& IM, const std::string& fnOUT, bool indicWHZ);
 bool V3DToRaw(const V3D& IM, const std::string& fnOUT, bool indicWHZ);
@@ -70,6 +73,7 @@ bool V3DToRaw(const V3D& IM, const std::string& fnOUT, bool indicWHZ);
 // (slice0007.bmp; an index of five digits keeps all five) in the folder of
 // `_dir`. A failed write is not reported. Returns true; false (nothing
 // written) for a volume without planes, rows or columns.
+// Cost: one BMP write per plane.
 bool V3UCToBmpList(const V3UC& I, const std::string& _dir, const std::string& BaseName);
 
 // The byte volume made of the pictures in the folder of `_dir`: the entries
@@ -78,6 +82,7 @@ bool V3UCToBmpList(const V3UC& I, const std::string& _dir, const std::string& Ba
 // its colour components (BmpToV2UC with `chan` 3; the index of a palette
 // picture). Plane k is the k-th picture. Empty when there is no such picture,
 // when their sizes differ, or on any error (listing or reading); never throws.
+// Cost: one folder listing and one decoding per picture.
 V3UC BmpListToV3UC(const std::string& _dir);
 
 }  // namespace tavrel

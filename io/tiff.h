@@ -44,6 +44,7 @@ int TiffMPGetZ(const std::string& fn);
 // (all 0 for a TIFF without pages). Returns true; false with the outputs
 // untouched when no file exists at `fn`.
 // Throws FileError for a file that is not a readable TIFF.
+// Cost: one read of each page directory.
 bool TiffMPGetWHZ(const std::string& fn, int& W, int& H, int& Z);
 
 // One page of the TIFF file `fn` as four byte planes (see the table above).
@@ -72,6 +73,7 @@ V3UC TiffMPToV3UC(const std::string& fn);
 // untouched), when the file has fewer than 2 pages, or when a page's size
 // differs from page 0's.
 // Throws FileError for a file that is not a TIFF or a page that cannot be decoded.
+// Cost: one decoding of each page; W x H x Z integers.
 std::vector<int> TiffMPToI(const std::string& fn, int& W, int& H, int& Z);
 
 // The `nbim` pages from page `nbimstart` on, as the form above. Window rules:
@@ -80,6 +82,7 @@ std::vector<int> TiffMPToI(const std::string& fn, int& W, int& H, int& Z);
 // the page count (so 8, 4 on ten pages reads pages 6 to 9, and 0, 20 reads
 // all ten). `Z` is first set to the page count, and to the number of pages
 // returned once they are read. `nbim` not above 0: no array and `Z` 0.
+// Cost: one decoding of each page of the window.
 std::vector<int> TiffMPToI(const std::string& fn, int& W, int& H, int& Z, int nbimstart, int nbim);
 
 // Writes the byte volume `I` as a multi-page TIFF, one uncompressed 8-bit
@@ -89,18 +92,21 @@ std::vector<int> TiffMPToI(const std::string& fn, int& W, int& H, int& Z, int nb
 // is cut. Files over 4 GiB are written as BigTIFF.
 // Returns true; false (nothing written) for a volume without planes, rows or
 // columns. Throws FileError when the file cannot be written.
+// Cost: one pass over the volume, written row by row.
 bool V3UCToTiffMP(const V3UC& I, const std::string& fn);
 
 // Page 0 of the TIFF file `fn` as 16-bit grey values 0..65535.
 // Empty when page 0 is not 16-bit grey, when no file exists or the file has
 // no page. Throws FileError for a file that is not a TIFF or a page that
 // cannot be decoded.
+// Cost: one decoding of page 0.
 V2I TiffToV2I(const std::string& fn);
 
 // Page 0 of the TIFF file `fn` as 32-bit floating-point grey values widened
 // to double, a negative value read as 0.0 and positive infinity as
 // 3.4028234663852886e+38 (the largest float); not-a-number stays so.
 // Empty as TiffToV2I when page 0 is not 32-bit floating-point grey.
+// Cost: one decoding of page 0.
 V2D TiffToV2D(const std::string& fn);
 
 // Writes `I` as a one-page 16-bit grey TIFF (uncompressed, 96 dpi): each value
@@ -108,6 +114,7 @@ V2D TiffToV2D(const std::string& fn);
 // are the length of row 0 and the row count; a shorter row reads as zeros.
 // Returns false (nothing written) when W or H is not above 0; true once
 // written. Throws FileError when the file cannot be written.
+// Cost: one pass over the image, written row by row.
 bool V2IToTiff16bits(const V2I& I, const std::string& fn);
 
 }  // namespace tavrel
