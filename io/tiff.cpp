@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <filesystem>
+#include <system_error>
 
 #include "io/bmp.h"
 #include "io/detail/paths.h"
@@ -80,9 +82,15 @@ bool OpenExisting(const std::string& fn, TiffFile& file) {
 
 // Reads `count` pages from page `start` on, in file order, handing each
 // decoded page to `add`. The first page read fixes `W` and `H`; false as soon
-// as a later page has another size (before it is decoded).
+// as a later page has another size (before it is decoded). Pages whose data
+// add up to more than the file holds share their strips, which only a forged
+// file does (it would make a few kilobytes decode to a huge stack): FileError.
 template <class AddPage>
 bool ReadPages(const TiffFile& file, int start, int count, int& W, int& H, AddPage add) {
+  std::error_code ec;
+  const uint64_t file_size = std::filesystem::file_size(file.path, ec);
+  if (ec) throw FileError(file.path, "cannot be measured");
+  uint64_t data_bytes = 0;
   for (int k = 0; k < count; ++k) {
     const int page = start + k;
     const PageInfo info =
@@ -93,6 +101,11 @@ bool ReadPages(const TiffFile& file, int start, int count, int& W, int& H, AddPa
     } else if (info.width != W || info.height != H) {
       return false;
     }
+    const uint64_t page_bytes = detail::PageDataBytes(file.tif.get());
+    if (page_bytes > file_size - std::min(data_bytes, file_size)) {
+      throw FileError(file.path, "the data of page " + std::to_string(page) + " overlaps other pages");
+    }
+    data_bytes += page_bytes;
     add(file.Decode(info, page));
   }
   return true;

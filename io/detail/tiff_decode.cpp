@@ -70,6 +70,28 @@ uint64_t MaxExpansion(uint16_t compression) {
   }
 }
 
+uint64_t TiffFileSize(TIFF* tif) {
+  const TIFFSizeProc size_proc = TIFFGetSizeProc(tif);
+  return size_proc ? static_cast<uint64_t>(size_proc(TIFFClientdata(tif))) : 0;
+}
+
+}  // namespace
+
+uint64_t PageDataBytes(TIFF* tif) {
+  const uint64_t file_size = TiffFileSize(tif);
+  const uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  uint64_t held = 0;
+  for (uint32_t i = 0; i < count && held <= file_size; ++i) {
+    int err = 0;
+    const uint64_t bytes = TIFFGetStrileByteCountWithErr(tif, i, &err);
+    if (err || bytes > file_size) return UINT64_MAX;
+    held += bytes;
+  }
+  return held;
+}
+
+namespace {
+
 // Every strip (or tile) must lie inside the file, and together they must be
 // able to hold the page's samples under the codec's largest expansion. This
 // runs before any page-sized buffer is allocated.
@@ -78,8 +100,7 @@ bool StripsHoldPage(TIFF* tif, const PageInfo& info) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-  const TIFFSizeProc size_proc = TIFFGetSizeProc(tif);
-  const uint64_t file_size = size_proc ? static_cast<uint64_t>(size_proc(TIFFClientdata(tif))) : 0;
+  const uint64_t file_size = TiffFileSize(tif);
   const bool tiled = TIFFIsTiled(tif);
   const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
   if (count == 0) return false;

@@ -58,6 +58,12 @@ struct PageInfo {
 // 64 pixels more, for the cost of its allocation).
 bool ReadPageInfo(TIFF* tif, PageInfo& info);
 
+// The bytes of compressed data that the current page's strips (or tiles)
+// claim, added up; UINT64_MAX when a count is unreadable or beyond the file.
+// Pages of a genuine file do not share data, so over the pages of one file
+// the sum never exceeds its size.
+uint64_t PageDataBytes(TIFF* tif);
+
 // Decodes the current page into `bmp` (layouts as DecodeTiffPage). Failed
 // when its data cannot be decoded or its strips cannot hold what it claims.
 TiffDecodeResult DecodeCurrentPage(TIFF* tif, const PageInfo& info, Bitmap& bmp);

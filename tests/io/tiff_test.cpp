@@ -507,6 +507,47 @@ TEST(TiffErrors, HugeClaimsAreRefusedBeforeDecoding) {
   }
 }
 
+// A forged stack: `pages` directories of w x h uncompressed 8-bit grey that
+// all point at the one strip stored in the file.
+std::vector<unsigned char> SharedStripStack(uint32_t w, uint32_t h, int pages) {
+  std::vector<unsigned char> f = {'I', 'I', 42, 0, 0, 0, 0, 0};
+  auto put = [&f](uint32_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k) f.push_back(static_cast<unsigned char>(v >> (8 * k)));
+  };
+  auto patch = [&f](std::size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) f[at + k] = static_cast<unsigned char>(v >> (8 * k));
+  };
+  f.resize(8 + static_cast<std::size_t>(w) * h, 0x33);
+  std::size_t link = 4;  // where the offset of the next directory goes
+  for (int p = 0; p < pages; ++p) {
+    patch(link, static_cast<uint32_t>(f.size()));
+    const uint32_t entries[][3] = {{256, 4, w}, {257, 4, h}, {258, 3, 8},     {259, 3, 1},
+                                   {262, 3, 1}, {273, 4, 8}, {278, 4, h}, {279, 4, w * h}};
+    put(std::size(entries), 2);
+    for (const auto& e : entries) put(e[0], 2), put(e[1], 2), put(1, 4), put(e[2], 4);
+    link = f.size();
+    put(0, 4);
+  }
+  return f;
+}
+
+TEST(TiffErrors, PagesSharingTheirStripsAreRefusedByTheStackReaders) {
+  ScratchFolder dir("tavrel_tiff");
+  const std::string forged = dir / "forged.tif", genuine = dir / "genuine.tif";
+  WriteBytes(forged, SharedStripStack(64, 64, 40));
+  ASSERT_TRUE(V3UCToTiffMP(V3UC(40, V2UC(64, VUC(64, 0x33))), genuine));
+  EXPECT_EQ(TiffMPToV3UC(genuine), V3UC(40, V2UC(64, VUC(64, 0x33))));
+  EXPECT_THROW(TiffMPToV3UC(forged), FileError);
+  int W = 0, H = 0, Z = 0;
+  EXPECT_THROW(TiffMPToI(forged, W, H, Z), FileError);
+  EXPECT_THROW(TiffMPToI(forged, W, H, Z, 5, 30), FileError);
+  // One page of it, read alone, is a valid picture.
+  V2UC IM, IR, IG, IB;
+  int number = 3;
+  EXPECT_EQ(TiffMPToV2UC(forged, number, IM, IR, IG, IB), 40);
+  EXPECT_EQ(IM, V2UC(64, VUC(64, 0x33)));
+}
+
 // Truncations and random byte damage of every corpus file: each reader
 // returns or throws FileError, libtiff prints nothing, and the picture reader
 // gives a picture or nothing. Run under AddressSanitizer in CI.
