@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "support/morphology_reference.h"
 
@@ -53,6 +55,44 @@ TEST(Reconstruction, MismatchedSizesGiveACopyOfTheMask) {
   EXPECT_EQ(RecMorpho(VD{5, 5, 5, 1}, VD{0, 3, 0}), (VD{3, 3, 3}));
   EXPECT_EQ(RecMorpho(VD{5, 5}, VD{0, 3, 0}), (VD{5, 5}));
   EXPECT_EQ(RecMorpho(VD{5, 5}, VD{}), VD{});
+}
+
+// A one-pixel corridor snaking down the image: the even rows are open, each
+// odd row holds one connector, alternately at the right and the left end. The
+// mask falls along the corridor away from the marker at its start, so the
+// reconstruction is the mask itself. The two scans settle only the first rows;
+// the queue carries the rest, far more positions than it keeps pending at once.
+template <class T>
+std::vector<std::vector<T>> SerpentineMask(int N) {
+  std::vector<std::vector<T>> mask(N, std::vector<T>(N, T(0)));
+  std::vector<std::pair<int, int>> path;
+  for (int y = 0; y < N; ++y) {
+    const bool rightward = (y / 2) % 2 == 0;
+    if (y % 2 == 1) {
+      path.push_back({rightward ? N - 1 : 0, y});
+      continue;
+    }
+    for (int k = 0; k < N; ++k) path.push_back({rightward ? k : N - 1 - k, y});
+  }
+  const long long total = static_cast<long long>(path.size());
+  for (long long k = 0; k < total; ++k) mask[path[k].second][path[k].first] = T(250 - k * 200 / total);
+  return mask;
+}
+
+TEST(Reconstruction, LongQueuePropagationReachesTheFarEndOfASerpentine) {
+  constexpr int N = 600;
+  const V2I imask = SerpentineMask<int>(N);
+  V2I imarker = CreateV2I(N, N);
+  imarker[0][0] = 250;
+  EXPECT_EQ(RecMorpho(imask, imarker), imask);
+  const V2D dmask = SerpentineMask<double>(N);
+  V2D dmarker = CreateV2D(N, N);
+  dmarker[0][0] = 250;
+  EXPECT_EQ(RecMorpho(dmask, dmarker), dmask);
+  const V2UC bmask = SerpentineMask<uint8_t>(N);
+  V2UC bmarker = CreateV2UC(N, N);
+  bmarker[0][0] = 250;
+  EXPECT_EQ(RecMorpho(bmask, bmarker), bmask);
 }
 
 template <class T>
