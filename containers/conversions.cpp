@@ -43,6 +43,11 @@ Rebind<C, CompX> ToComplex(const C& I) {
   return Exact<CompX>(I, [](Leaf<C> v) { return CompX(static_cast<double>(v), 0.0); });
 }
 
+// The parts of a complex number taken by GetRe, GetIm and GetMod.
+constexpr auto RealPart = [](const CompX& c) { return c.re; };
+constexpr auto ImaginaryPart = [](const CompX& c) { return c.im; };
+constexpr auto Modulus = [](const CompX& c) { return detail::mod(c); };
+
 uint8_t ClampToByte(double q) {
   if (!(q > 0.0)) return 0;  // negative, zero or NaN
   if (q >= 255.0) return 255;
@@ -104,24 +109,12 @@ V3I ToV3I(const V3UC& I) { return Exact<int>(I); }
 V3CX ToV3CX(const V3UC& I) { return ToComplex(I); }
 V3CX ToV3CX(const V3D& I) { return ToComplex(I); }
 
-VD GetRe(const VCX& I) {
-  return Exact<double>(I, [](const CompX& c) { return c.re; });
-}
-VD GetIm(const VCX& I) {
-  return Exact<double>(I, [](const CompX& c) { return c.im; });
-}
-VD GetMod(const VCX& I) {
-  return Exact<double>(I, [](const CompX& c) { return detail::mod(c); });
-}
-V2D GetRe(const V2CX& I) {
-  return Exact<double>(I, [](const CompX& c) { return c.re; });
-}
-V2D GetIm(const V2CX& I) {
-  return Exact<double>(I, [](const CompX& c) { return c.im; });
-}
-V2D GetMod(const V2CX& I) {
-  return Exact<double>(I, [](const CompX& c) { return detail::mod(c); });
-}
+VD GetRe(const VCX& I) { return Exact<double>(I, RealPart); }
+VD GetIm(const VCX& I) { return Exact<double>(I, ImaginaryPart); }
+VD GetMod(const VCX& I) { return Exact<double>(I, Modulus); }
+V2D GetRe(const V2CX& I) { return Exact<double>(I, RealPart); }
+V2D GetIm(const V2CX& I) { return Exact<double>(I, ImaginaryPart); }
+V2D GetMod(const V2CX& I) { return Exact<double>(I, Modulus); }
 
 V2UC ToV2UC_no_normalization(const V2D& I) { return MapRaster<uint8_t>(I, ClampToByte); }
 

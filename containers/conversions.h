@@ -16,6 +16,8 @@
 //     finite is computed on halved values instead of overflowing.
 //   Integer stretch: byte = ((v - min) * 255) / (max - min) with truncating
 //     division, computed in 64 bits so that no int range overflows.
+//
+// Cost: one pass over the input; two for the stretches (range, then map).
 #pragma once
 
 #include <list>
