@@ -22,7 +22,9 @@ V2UC BorderKill(const V2UC& T);
 // of value 255 and on the holes, 0 on the regions that reach the border.
 // Because the regions are 8-connected, two background regions meeting only
 // at a corner are one region: a ring opened by a diagonal step is not
-// filled. An image without pixels below 255 gives all 255.
+// filled. An image without pixels below 255 gives all 255. In a ragged image
+// the pixels a short row lacks belong to no region (they are read as in the
+// complement 255 - v, where they come out as 0) and give 255.
 V2UC BoucheTrou(const V2UC& I);
 
 // Keeps the component of largest area.

@@ -92,6 +92,8 @@ TEST(Filters, RaggedRowsGiveRectangularResultWithoutOverrun) {
   EXPECT_EQ(BorderKill(T), (V2UC{{0, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
   EXPECT_EQ(OnlyTheBiggestCC(T), (V2UC{{0, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
   EXPECT_EQ(GetH(BoucheTrou(T)), 4);
+  // The pixels row 1 lacks belong to no region below 255, as in the complement.
+  EXPECT_EQ(BoucheTrou(T), (V2UC{{0, 0, 0, 0}, {0, 255, 255, 255}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
 }
 
 TEST(Filters, MatchFloodFillReferenceOnRandomImages) {
