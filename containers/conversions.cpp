@@ -63,11 +63,14 @@ Rebind<C, uint8_t> RealStretch(const C& I, bool emptyWhenConstant) {
     if (emptyWhenConstant) return {};
     return MapRaster<uint8_t>(I, [](double) { return uint8_t{0}; });
   }
-  const double lo = r.lo, range = r.hi - r.lo;
+  const double lo = r.lo, hi = r.hi, range = r.hi - r.lo;
   // (v - lo) * 255 overflows when the range itself exceeds DBL_MAX / 255;
   // halving every term keeps such ranges finite.
+  // The maximum is set to 255 apart: (range * 255.0) / range rounds to just
+  // below 255 for many ranges (1.1 among them), which truncation makes 254.
   if (range <= std::numeric_limits<double>::max() / 255.0)
-    return MapRaster<uint8_t>(I, [=](double v) { return ClampToByte((v - lo) * 255.0 / range); });
+    return MapRaster<uint8_t>(
+        I, [=](double v) { return v == hi ? uint8_t{255} : ClampToByte((v - lo) * 255.0 / range); });
   const double halfRange = r.hi * 0.5 - lo * 0.5;
   return MapRaster<uint8_t>(I,
                             [=](double v) { return ClampToByte((v * 0.5 - lo * 0.5) / halfRange * 255.0); });

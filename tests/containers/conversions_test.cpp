@@ -34,6 +34,21 @@ TEST(RealStretch, VectorImageAndVolumeFormsAgreeOnHandWorkedCases) {
   }
 }
 
+TEST(RealStretch, MaximumGives255WhenTheScaledRangeRoundsBelow255) {
+  // For these ranges (range * 255.0) / range is just below 255 in doubles.
+  const std::vector<Case<VD>> cases = {
+      {"range 1.1", {0.0, 1.1}, {0, 255}},
+      {"range 0.2 away from 0", {0.1, 0.2, 0.3}, {0, 127, 255}},
+      {"negative range", {-2.2, -1.1, 0.0}, {0, 127, 255}},
+      {"maximum repeated", {4.4, 0.0, 4.4}, {255, 0, 255}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToVUC(c.in), c.expected) << c.name;
+    EXPECT_EQ(ToV2UC(V2D{c.in, c.in}), (V2UC{c.expected, c.expected})) << c.name;
+    EXPECT_EQ(ToV3UC(V3D{{c.in}}), (V3UC{{c.expected}})) << c.name;
+  }
+}
+
 TEST(RealStretch, ConstantInputGivesZerosExceptTheVolumeWhichIsEmpty) {
   EXPECT_EQ(ToVUC(VD{2.5, 2.5}), (VUC{0, 0}));
   EXPECT_EQ(ToV2UC(V2D{{2.5, 2.5}, {2.5, 2.5}}), (V2UC{{0, 0}, {0, 0}}));
