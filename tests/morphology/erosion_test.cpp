@@ -182,6 +182,28 @@ TEST(ErodeDilate, EveryPathMatchesBruteForceOnRandomImages) {
   }
 }
 
+TEST(ErodeDilate, EveryPathMatchesBruteForceOnRowsWiderThanTheVectorKernels) {
+  // Rows of 33 to 160 pixels, so that the folds and line steps run their
+  // vector bodies (32 bytes at a time) and their tails, not only the tails.
+  std::mt19937 rng(51222);
+  std::uniform_int_distribution<int> width(33, 160), height(2, 10);
+  const detail::MorphPath paths[] = {detail::MorphPath::kDirect, detail::MorphPath::kRing,
+                                     detail::MorphPath::kImage, detail::MorphPath::kRect};
+  for (int trial = 0; trial < 40; ++trial) {
+    const V2UC im = reference::RandomImage(rng, width(rng), height(rng), 0.2, 0.2);
+    const V2UC SE = RandomSE(rng);
+    const int xc = RandomOrigin(rng, GetW(SE)), yc = RandomOrigin(rng, GetH(SE));
+    const V2UC eroded = reference::BruteMorph(im, SE, xc, yc, false);
+    const V2UC dilated = reference::BruteMorph(im, SE, xc, yc, true);
+    for (detail::MorphPath path : paths) {
+      ASSERT_EQ(detail::ErodeVia(im, SE, xc, yc, path), eroded)
+          << "trial " << trial << " path " << static_cast<int>(path);
+      ASSERT_EQ(detail::DilateVia(im, SE, xc, yc, path), dilated)
+          << "trial " << trial << " path " << static_cast<int>(path);
+    }
+  }
+}
+
 TEST(ErodeDilate, LargeSEsMatchBruteForce) {
   // Disks with many distinct run lengths, wider and taller than the image.
   std::mt19937 rng(7);
