@@ -78,7 +78,7 @@ int CutRuns(const uint8_t* p, int n, int* bounds) {
       edges &= edges - 1;
     }
   };
-  for (; x0 + 64 <= n; x0 += 64) emit(ForegroundBits<bg>(p + x0));
+  for (; x0 <= n - 64; x0 += 64) emit(ForegroundBits<bg>(p + x0));
   if (x0 < n) {
     // The tail, padded with background so that a run reaching n ends there.
     uint8_t tail[64];
@@ -121,10 +121,11 @@ std::vector<int> Scan(const V2UC& T, int& count, Sink&& sink) {
     for (int i = 0; i < nCur; ++i) {
       const int s = bounds[2 * i], e = bounds[2 * i + 1];
       // Runs of the previous row wholly to the left of this one cannot touch
-      // any later run of this row either.
-      while (j < nPrev && prev[j].end + R <= s) ++j;
+      // any later run of this row either. The tests subtract rather than add,
+      // so that they hold for rows of up to INT_MAX pixels.
+      while (j < nPrev && prev[j].end <= s - R) ++j;
       int label = 0;
-      for (int k = j; k < nPrev && prev[k].start < e + R; ++k) {
+      for (int k = j; k < nPrev && prev[k].start <= e - 1 + R; ++k) {
         const int r = Find(parent.data(), prev[k].label);
         if (label == 0) {
           label = r;
