@@ -9,7 +9,9 @@
 // (to 32 MiB at most). UseWarmAllocator fixes the mmap threshold at that
 // 32 MiB ceiling and keeps freed memory (trim threshold 1 GiB), so that both
 // sides run in the same steady state; blocks above 32 MiB are still mapped on
-// every call, on both sides. Call it once at the start of main.
+// every call, on both sides. Every benchmark executable starts through
+// TAVREL_BENCHMARK_MAIN() (bench_main.h), which applies it unless
+// TAVREL_BENCH_DEFAULT_MALLOC is set (to see glibc's default behaviour).
 #pragma once
 
 #include <malloc.h>
@@ -22,6 +24,12 @@ inline constexpr int kWarmTrimThreshold = 1 << 30;
 inline void UseWarmAllocator() {
   mallopt(M_MMAP_THRESHOLD, kWarmMmapThreshold);
   mallopt(M_TRIM_THRESHOLD, kWarmTrimThreshold);
+}
+
+// glibc's fixed defaults (128 KiB for both), as a one-shot program runs.
+inline void UseColdAllocator() {
+  mallopt(M_MMAP_THRESHOLD, 128 << 10);
+  mallopt(M_TRIM_THRESHOLD, 128 << 10);
 }
 
 }  // namespace tavrel::bench

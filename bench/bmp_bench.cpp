@@ -2,7 +2,9 @@
 // BMP read as one plane (what the program does with its input), a 24-bit BMP
 // read as four planes, and three planes written as a 24-bit BMP.
 #include <benchmark/benchmark.h>
+
 #include <unistd.h>
+#include "bench_main.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -90,4 +92,4 @@ BENCHMARK(BM_WriteColour24)->Args({1024, 512})->Args({4096, 2048})->Unit(benchma
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVREL_BENCHMARK_MAIN()

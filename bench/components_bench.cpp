@@ -5,6 +5,8 @@
 // Single-threaded; inputs are built once per size, outside the timed loop.
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 #include <map>
 #include <utility>
 
@@ -64,4 +66,4 @@ TAVREL_CASE(DiamFerretCC_Blobs, kBlobs, Ferret);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVREL_BENCHMARK_MAIN()

@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "allocator.h"
+#include "bench_main.h"
 #include "intensity/histograms.h"
 #include "intensity/transforms.h"
 #include "standard_images.h"
@@ -67,13 +67,4 @@ BENCHMARK(BM_ThrClassMean)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Histo)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Inv)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
-// Warm allocator (bench/allocator.h): without it every iteration would fault
-// in a fresh result and the figures would measure the kernel's page faults.
-int main(int argc, char** argv) {
-  tavrel::bench::UseWarmAllocator();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+TAVREL_BENCHMARK_MAIN()

@@ -9,7 +9,8 @@
 // bench/lobe_pipeline.py. "cold": glibc's fixed defaults (128 KiB), where every
 // call faults its scratch images in afresh, as the one-shot program does.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
+
+#include "bench_main.h"
 
 #include "app/lobe.h"
 #include "standard_images.h"
@@ -18,8 +19,11 @@ namespace {
 
 template <tavrel::V2UC (*Make)(int, int, uint64_t), bool warm>
 void BM_AnalyseLobe(benchmark::State& state) {
-  mallopt(M_TRIM_THRESHOLD, warm ? 1 << 30 : 128 << 10);
-  mallopt(M_MMAP_THRESHOLD, warm ? 32 << 20 : 128 << 10);
+  if (warm) {
+    tavrel::bench::UseWarmAllocator();
+  } else {
+    tavrel::bench::UseColdAllocator();
+  }
   const int W = static_cast<int>(state.range(0)), H = static_cast<int>(state.range(1));
   const tavrel::V2UC I = Make(W, H, 0);
   for (auto _ : state) {
@@ -43,4 +47,4 @@ LOBE_BENCHMARK(tavrel::bench::Blobs, false, "AnalyseLobe/cold/Blobs");
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVREL_BENCHMARK_MAIN()

@@ -14,7 +14,8 @@
 // settings bench/peers.py gives both sides: mmap threshold 32 MiB, trim
 // threshold 1 GiB. Set TAVREL_BENCH_DEFAULT_MALLOC=1 to keep the defaults.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
+
+#include "bench_main.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -146,14 +147,4 @@ BENCHMARK(BM_RecMorphGrey)->Name("RecMorpho/grey")->Arg(2048)->Apply(WithMin);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (std::getenv("TAVREL_BENCH_DEFAULT_MALLOC") == nullptr) {
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+TAVREL_BENCHMARK_MAIN()

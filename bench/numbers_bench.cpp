@@ -2,6 +2,8 @@
 // snprintf on the same texts and values (C locale, single thread).
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -97,4 +99,4 @@ BENCHMARK(BM_SnprintfG15);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVREL_BENCHMARK_MAIN()

@@ -2,7 +2,9 @@
 // four planes, a 16-bit page read as integers, a byte stack written and read
 // as a multi-page TIFF, and a byte volume written and read as a raw file.
 #include <benchmark/benchmark.h>
+
 #include <unistd.h>
+#include "bench_main.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -83,4 +85,4 @@ BENCHMARK(BM_VolumeThroughRaw)->Arg(256)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVREL_BENCHMARK_MAIN()
