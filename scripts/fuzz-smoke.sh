@@ -32,7 +32,7 @@ for target in "$root/$build"/fuzz/*_fuzz; do
       "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$work/$name-" "$corpus" "${seeds[@]}" > "$work/$name.log" 2>&1; then
     echo "fuzz-smoke: $name FAILED"; tail -n 60 "$work/$name.log"
-    for a in "$work/$name"-*; do [ -f "$a" ] && { echo "artifact: $a"; xxd "$a" | head -n 20; }; done
+    for a in "$work/$name"-*; do [ -f "$a" ] && { echo "artifact: $a"; od -A x -t x1z "$a" | head -n 20 || true; }; done
     status=1
   else
     grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$work/$name.log" | sed "s/^/  /"
