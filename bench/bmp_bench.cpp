@@ -3,32 +3,17 @@
 // read as four planes, and three planes written as a 24-bit BMP.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-#include "bench_main.h"
-
 #include <cstdio>
-#include <filesystem>
-#include <random>
 #include <string>
 
+#include "bench/scratch.h"
+#include "bench/standard_images.h"
+#include "bench_main.h"
 #include "io/bmp.h"
 
 namespace {
 
 using namespace tavrel;
-
-std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("tavrel_bmp_bench_" + std::to_string(::getpid()) + name))
-      .string();
-}
-
-V2UC RandomPlane(int W, int H, unsigned seed) {
-  std::mt19937 rng(seed);
-  V2UC im = CreateV2UC(W, H);
-  for (VUC& row : im)
-    for (uint8_t& v : row) v = static_cast<uint8_t>(rng() >> 24);
-  return im;
-}
 
 // An 8-bit palette BMP of W x H with an identity grey palette, rows bottom-up.
 void WriteGrey8(const std::string& path, const V2UC& im) {
@@ -61,8 +46,8 @@ void WriteGrey8(const std::string& path, const V2UC& im) {
 
 void BM_ReadGrey8Plane(benchmark::State& state) {
   const int W = static_cast<int>(state.range(0)), H = static_cast<int>(state.range(1));
-  const std::string path = TempPath("grey8.bmp");
-  WriteGrey8(path, RandomPlane(W, H, 1));
+  const std::string path = bench::ScratchPath("grey8.bmp");
+  WriteGrey8(path, bench::Noise(W, H, 1));
   for (auto _ : state) benchmark::DoNotOptimize(BmpToV2UC(path, 3));
   state.SetItemsProcessed(state.iterations() * W * H);
   std::remove(path.c_str());
@@ -71,8 +56,8 @@ BENCHMARK(BM_ReadGrey8Plane)->Args({1024, 512})->Args({4096, 2048})->Unit(benchm
 
 void BM_ReadColour24FourPlanes(benchmark::State& state) {
   const int W = static_cast<int>(state.range(0)), H = static_cast<int>(state.range(1));
-  const std::string path = TempPath("rgb24.bmp");
-  V2UCToBmp(RandomPlane(W, H, 1), RandomPlane(W, H, 2), RandomPlane(W, H, 3), path);
+  const std::string path = bench::ScratchPath("rgb24.bmp");
+  V2UCToBmp(bench::Noise(W, H, 1), bench::Noise(W, H, 2), bench::Noise(W, H, 3), path);
   V2UC IM, IR, IG, IB;
   for (auto _ : state) benchmark::DoNotOptimize(BmpToV2UC(path, IM, IR, IG, IB));
   state.SetItemsProcessed(state.iterations() * W * H);
@@ -82,8 +67,8 @@ BENCHMARK(BM_ReadColour24FourPlanes)->Args({1024, 512})->Args({4096, 2048})->Uni
 
 void BM_WriteColour24(benchmark::State& state) {
   const int W = static_cast<int>(state.range(0)), H = static_cast<int>(state.range(1));
-  const std::string path = TempPath("out.bmp");
-  const V2UC r = RandomPlane(W, H, 1), g = RandomPlane(W, H, 2), b = RandomPlane(W, H, 3);
+  const std::string path = bench::ScratchPath("out.bmp");
+  const V2UC r = bench::Noise(W, H, 1), g = bench::Noise(W, H, 2), b = bench::Noise(W, H, 3);
   for (auto _ : state) benchmark::DoNotOptimize(V2UCToBmp(r, g, b, path));
   state.SetItemsProcessed(state.iterations() * W * H);
   std::remove(path.c_str());

@@ -3,25 +3,18 @@
 // as a multi-page TIFF, and a byte volume written and read as a raw file.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-#include "bench_main.h"
-
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
+#include "bench/scratch.h"
 #include "bench/standard_images.h"
+#include "bench_main.h"
 #include "io/raw.h"
 #include "io/tiff.h"
 
 namespace {
 
 using namespace tavrel;
-
-std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("tavrel_tiff_bench_" + std::to_string(::getpid()) + name))
-      .string();
-}
 
 V3UC Stack(int W, int H, int Z) {
   V3UC vol;
@@ -31,7 +24,7 @@ V3UC Stack(int W, int H, int Z) {
 
 void BM_ReadGrey8PageAsPlanes(benchmark::State& state) {
   const int W = static_cast<int>(state.range(0)), H = static_cast<int>(state.range(1));
-  const std::string path = TempPath("grey8.tif");
+  const std::string path = bench::ScratchPath("grey8.tif");
   V3UCToTiffMP(V3UC{bench::Relief(W, H)}, path);
   V2UC IM, IR, IG, IB;
   for (auto _ : state) {
@@ -45,7 +38,7 @@ BENCHMARK(BM_ReadGrey8PageAsPlanes)->Args({1024, 512})->Args({4096, 4096})->Unit
 
 void BM_ReadGrey16Page(benchmark::State& state) {
   const int W = static_cast<int>(state.range(0)), H = static_cast<int>(state.range(1));
-  const std::string path = TempPath("grey16.tif");
+  const std::string path = bench::ScratchPath("grey16.tif");
   const V2UC relief = bench::Relief(W, H);
   V2I deep(H, VI(W));
   for (int y = 0; y < H; ++y)
@@ -59,7 +52,7 @@ BENCHMARK(BM_ReadGrey16Page)->Args({4096, 4096})->Unit(benchmark::kMillisecond);
 
 void BM_StackThroughMultiPageTiff(benchmark::State& state) {
   const int S = static_cast<int>(state.range(0));
-  const std::string path = TempPath("stack.tif");
+  const std::string path = bench::ScratchPath("stack.tif");
   const V3UC vol = Stack(S, S, S);
   for (auto _ : state) {
     V3UCToTiffMP(vol, path);
@@ -72,7 +65,7 @@ BENCHMARK(BM_StackThroughMultiPageTiff)->Arg(256)->Unit(benchmark::kMillisecond)
 
 void BM_VolumeThroughRaw(benchmark::State& state) {
   const int S = static_cast<int>(state.range(0));
-  const std::string path = TempPath("vol.raw");
+  const std::string path = bench::ScratchPath("vol.raw");
   const V3UC vol = Stack(S, S, S);
   for (auto _ : state) {
     V3UCToRaw(vol, path, false);
