@@ -1,42 +1,59 @@
 # Tavrel: set-up, build, tests, demo, benchmarks, sanitizers and fuzzing.
-# Every target installs whatever Debian packages are missing first.
+# Every target first installs the Debian packages it needs and lacks
+# (scripts/install-deps.sh, by group); SKIP_DEPS=1 skips that step for users
+# who manage their packages themselves.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure build test demo bench sanitize fuzz fuzz-smoke clean
+.PHONY: all build build-program test demo bench sanitize fuzz fuzz-smoke consumer format format-check clean
+
+deps = $(if $(SKIP_DEPS),,@scripts/install-deps.sh $(1))
 
 all: build
 
-deps:
-	@scripts/install-deps.sh
-
-configure: deps
+# The library and the programs only: what the demo needs.
+build-program:
+	$(call deps,build)
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) > /dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target Tavrel
 
-build: configure
+# Everything: library, programs, tests and benchmarks.
+build:
+	$(call deps,build test bench)
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTAVREL_BUILD_TESTS=ON -DTAVREL_BUILD_BENCH=ON \
+	  $(CMAKE_FLAGS) > /dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-demo: build
+demo: build-program
 	@scripts/demo.sh $(BUILD)
 
 bench: build
 	@scripts/bench.sh $(BUILD)
 
-# The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer;
-# any report fails the run.
-sanitize: deps
+# A small project that uses the library from the source tree and from an
+# installed tree.
+consumer: build-program
+	@scripts/check-consumer.sh $(BUILD)
+
+# The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# with the vector kernels built for the baseline instruction set (the Release
+# suite runs their AVX2 copies); any report fails the run.
+sanitize:
+	$(call deps,build test dev)
 	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVREL_SANITIZE=ON \
-	  -DTAVREL_BUILD_BENCH=OFF > /dev/null
+	  -DTAVREL_BASELINE_KERNELS=ON -DTAVREL_BUILD_TESTS=ON -DTAVREL_BUILD_BENCH=OFF > /dev/null
 	@cmake --build build-sanitize -j $(JOBS)
 	@cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # libFuzzer targets, built with clang.
-fuzz: deps
+fuzz:
+	$(call deps,build dev)
 	@cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DTAVREL_BUILD_FUZZ=ON -DTAVREL_BUILD_TESTS=OFF -DTAVREL_BUILD_BENCH=OFF > /dev/null
 	@cmake --build build-fuzz -j $(JOBS)
@@ -46,6 +63,15 @@ fuzz: deps
 FUZZ_SECONDS ?= 30
 fuzz-smoke: fuzz
 	@scripts/fuzz-smoke.sh build-fuzz $(FUZZ_SECONDS)
+
+# clang-format over every C++ file: `format` rewrites them, `format-check`
+# fails when one differs.
+format:
+	$(call deps,dev)
+	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
+format-check:
+	$(call deps,dev)
+	@git ls-files '*.h' '*.cpp' | xargs clang-format --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz

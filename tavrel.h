@@ -1,6 +1,8 @@
-// Tavrel: the public API of the image-analysis library. Include this header
-// and link the `Tavrel::tavrel` target.
+// Tavrel: the public API of the image-analysis library. Include it as
+// <tavrel/tavrel.h> and link the `Tavrel::tavrel` target.
 #pragma once
+
+#include "version.h"
 
 #include "containers/containers.h"
 #include "containers/conversions.h"

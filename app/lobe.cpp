@@ -1,7 +1,7 @@
 // The lobe stage: doubled image, first maximum, threshold, border clearing,
 // reconstruction from the maximum (with the retry in the right copy), contour,
 // bounding box and the overlay marks.
-#include "app/lobe.h"
+#include "lobe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,12 +9,12 @@
 #include <limits>
 #include <system_error>
 
-#include "components/filters.h"
-#include "components/measures.h"
-#include "intensity/histograms.h"
-#include "io/bmp.h"
-#include "morphology/erosion.h"
-#include "morphology/reconstruction.h"
+#include "../components/filters.h"
+#include "../components/measures.h"
+#include "../intensity/histograms.h"
+#include "../io/bmp.h"
+#include "../morphology/erosion.h"
+#include "../morphology/reconstruction.h"
 
 namespace tavrel {
 namespace {

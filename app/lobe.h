@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "containers/containers.h"
+#include "../containers/containers.h"
 
 namespace tavrel {
 

@@ -9,9 +9,9 @@
 #include <exception>
 #include <string>
 
-#include "app/lobe.h"
-#include "app/output.h"
-#include "app/parameters.h"
+#include "lobe.h"
+#include "output.h"
+#include "parameters.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The output stage: the overlay picture and the export table.
-#include "app/output.h"
+#include "output.h"
 
-#include "io/bmp.h"
-#include "io/text_file.h"
+#include "../io/bmp.h"
+#include "../io/text_file.h"
 
 namespace tavrel {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/lobe.h"
-#include "io/numbers.h"
+#include "../io/numbers.h"
+#include "lobe.h"
 
 namespace tavrel {
 

@@ -1,5 +1,5 @@
 // Locating and reading the program's parameter file.
-#include "app/parameters.h"
+#include "parameters.h"
 
 #include <filesystem>
 #include <system_error>

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "io/document.h"
-#include "io/numbers.h"
+#include "../io/document.h"
+#include "../io/numbers.h"
 
 namespace tavrel {
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string>
 
-#include "bench/scratch.h"
-#include "bench/standard_images.h"
+#include <tavrel/io/bmp.h>
 #include "bench_main.h"
-#include "io/bmp.h"
+#include "scratch.h"
+#include "standard_images.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <map>
 #include <utility>
 
-#include "components/filters.h"
-#include "components/labelling.h"
-#include "components/measures.h"
+#include <tavrel/components/filters.h>
+#include <tavrel/components/labelling.h>
+#include <tavrel/components/measures.h>
 #include "standard_images.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <map>
 
+#include <tavrel/intensity/histograms.h>
+#include <tavrel/intensity/transforms.h>
 #include "bench_main.h"
-#include "intensity/histograms.h"
-#include "intensity/transforms.h"
 #include "standard_images.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "bench_main.h"
 
-#include "app/lobe.h"
+#include <tavrel/app/lobe.h>
 #include "standard_images.h"
 
 namespace {

@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "morphology/erosion.h"
-#include "morphology/reconstruction.h"
+#include <tavrel/morphology/erosion.h>
+#include <tavrel/morphology/reconstruction.h>
 #include "standard_images.h"
 
 namespace {

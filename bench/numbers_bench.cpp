@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "io/numbers.h"
+#include <tavrel/io/numbers.h>
 
 namespace {
 

@@ -30,15 +30,15 @@
 #include <string>
 #include <vector>
 
+#include <tavrel/app/lobe.h>
+#include <tavrel/components/filters.h>
+#include <tavrel/components/labelling.h>
+#include <tavrel/components/measures.h>
+#include <tavrel/containers/containers.h>
+#include <tavrel/intensity/histograms.h>
+#include <tavrel/morphology/erosion.h>
+#include <tavrel/morphology/reconstruction.h>
 #include "allocator.h"
-#include "app/lobe.h"
-#include "components/filters.h"
-#include "components/labelling.h"
-#include "components/measures.h"
-#include "containers/containers.h"
-#include "intensity/histograms.h"
-#include "morphology/erosion.h"
-#include "morphology/reconstruction.h"
 #include "pgm.h"
 
 namespace {

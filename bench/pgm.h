@@ -16,7 +16,7 @@
 #include <fstream>
 #include <string>
 
-#include "containers/containers.h"
+#include <tavrel/containers/containers.h>
 
 namespace tavrel::bench {
 

@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "containers/containers.h"
+#include <tavrel/containers/containers.h>
 
 namespace tavrel::bench {
 

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <string>
 
-#include "bench/scratch.h"
-#include "bench/standard_images.h"
+#include <tavrel/io/raw.h>
+#include <tavrel/io/tiff.h>
 #include "bench_main.h"
-#include "io/raw.h"
-#include "io/tiff.h"
+#include "scratch.h"
+#include "standard_images.h"
 
 namespace {
 

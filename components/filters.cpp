@@ -1,10 +1,10 @@
 // Component filters: per-label tables taken from one run labelling, and the
 // result written run by run.
-#include "components/filters.h"
+#include "filters.h"
 
 #include <algorithm>
 
-#include "components/detail/runs.h"
+#include "detail/run_labelling.h"
 
 namespace tavrel {
 

@@ -6,7 +6,7 @@
 // Cost: one run labelling of the input plus one fill per run of the result.
 #pragma once
 
-#include "containers/containers.h"
+#include "../containers/containers.h"
 
 namespace tavrel {
 

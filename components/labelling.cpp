@@ -1,10 +1,10 @@
-// Labelling over the run-based scan of detail/runs.h, and value renumbering.
-#include "components/labelling.h"
+// Labelling over the run-based scan of detail/run_labelling.h, and value renumbering.
+#include "labelling.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "components/detail/runs.h"
+#include "detail/run_labelling.h"
 
 namespace tavrel {
 

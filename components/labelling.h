@@ -26,7 +26,7 @@
 //   and never form a label image.
 #pragma once
 
-#include "containers/containers.h"
+#include "../containers/containers.h"
 
 namespace tavrel {
 

@@ -1,10 +1,10 @@
 // Per-component measures taken from the runs of one labelling: a run gives
 // its component a whole stretch of pixels at once.
-#include "components/measures.h"
+#include "measures.h"
 
 #include <algorithm>
 
-#include "components/detail/runs.h"
+#include "detail/run_labelling.h"
 
 namespace tavrel {
 

@@ -9,7 +9,7 @@
 // (DynamiqueCC also reads the grey pixels under the runs).
 #pragma once
 
-#include "containers/containers.h"
+#include "../containers/containers.h"
 
 namespace tavrel {
 

@@ -1,4 +1,4 @@
-#include "containers/containers.h"
+#include "containers.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "containers/conversions.h"
+#include "conversions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "containers/detail/complex.h"
-#include "containers/detail/raster.h"
+#include "detail/complex.h"
+#include "detail/raster.h"
 
 namespace tavrel {
 namespace {

@@ -23,7 +23,7 @@
 #include <list>
 #include <vector>
 
-#include "containers/containers.h"
+#include "containers.h"
 
 namespace tavrel {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/parameters.h"
-#include "io/document.h"
+#include <tavrel/app/parameters.h>
+#include <tavrel/io/document.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const tavrel::Document doc =

@@ -2,8 +2,8 @@
 // mean plane (TIFF first page, BMP or PNG), plus the flat integer form.
 #include <cstdint>
 
-#include "fuzz/fuzz_file.h"
-#include "io/bmp.h"
+#include <tavrel/io/bmp.h>
+#include "fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& path = tavrel::fuzz::WriteScratch(data, size);

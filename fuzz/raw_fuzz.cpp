@@ -3,13 +3,13 @@
 // allocate more than it holds.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
-#include <cctype>
 #include <fstream>
 #include <string>
 
-#include "io/raw.h"
+#include <tavrel/io/raw.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::filesystem::path dir =

@@ -2,9 +2,9 @@
 // FileError; anything else (a crash, another exception) is a bug.
 #include <cstdint>
 
-#include "fuzz/fuzz_file.h"
-#include "io/file_error.h"
-#include "io/tiff.h"
+#include <tavrel/io/file_error.h>
+#include <tavrel/io/tiff.h>
+#include "fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& path = tavrel::fuzz::WriteScratch(data, size, ".tif");

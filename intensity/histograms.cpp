@@ -1,11 +1,12 @@
-#include "intensity/histograms.h"
+#include "histograms.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "containers/detail/raster.h"
+#include "../containers/detail/raster.h"
+#include "../containers/detail/vector_kernels.h"
 
 namespace tavrel {
 namespace {
@@ -35,25 +36,19 @@ VI ByteHistogram(const Image& T) {
   return h;
 }
 
-// Row kernels of LevelTable. Built for AVX2 as well as the baseline where
-// the compiler can dispatch at load time: these loops keep up with memory
-// only when they process 32 bytes per instruction.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-#define TAVREL_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
-#else
-#define TAVREL_ROW_KERNEL
-#endif
+// Row kernels of LevelTable (TAVREL_VECTOR_KERNEL: AVX2 and baseline copies).
 
 // A row of src[i] >= c ? hi : lo; the binary mask (0, 255) has a shorter form.
-TAVREL_ROW_KERNEL VUC SelectAtOrAbove(const uint8_t* src, std::size_t n, uint8_t c, uint8_t lo, uint8_t hi) {
+TAVREL_VECTOR_KERNEL VUC SelectAtOrAbove(const uint8_t* src, std::size_t n, uint8_t c, uint8_t lo,
+                                         uint8_t hi) {
   if (lo == 0 && hi == 255)
     return detail::MapRow<uint8_t>(src, n, [c](uint8_t v) -> uint8_t { return v >= c ? 255 : 0; });
   return detail::MapRow<uint8_t>(src, n, [c, lo, hi](uint8_t v) { return v >= c ? hi : lo; });
 }
 
 // dst[i] = hi where src[i] >= c, unchanged elsewhere.
-TAVREL_ROW_KERNEL void RaiseAtOrAbove(const uint8_t* src, uint8_t* dst, std::size_t n, uint8_t c,
-                                      uint8_t hi) {
+TAVREL_VECTOR_KERNEL void RaiseAtOrAbove(const uint8_t* src, uint8_t* dst, std::size_t n, uint8_t c,
+                                         uint8_t hi) {
   for (std::size_t i = 0; i < n; ++i) dst[i] = src[i] >= c ? hi : dst[i];
 }
 

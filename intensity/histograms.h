@@ -16,7 +16,7 @@
 // pixel.
 #pragma once
 
-#include "containers/containers.h"
+#include "../containers/containers.h"
 
 namespace tavrel {
 

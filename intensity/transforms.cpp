@@ -1,4 +1,4 @@
-#include "intensity/transforms.h"
+#include "transforms.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "containers/detail/raster.h"
+#include "../containers/detail/raster.h"
 
 namespace tavrel {
 namespace {

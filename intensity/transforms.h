@@ -8,7 +8,7 @@
 // the extreme values and come out as 0 in image results.
 #pragma once
 
-#include "containers/containers.h"
+#include "../containers/containers.h"
 
 namespace tavrel {
 

@@ -6,17 +6,17 @@
 // needs. Converting a bitmap: one row routine gives one plane of one row in
 // the output's element type (the selector form and the flat arrays), and one
 // splits a row into all four planes in a single pass (the four-plane form).
-#include "io/bmp.h"
+#include "bmp.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <new>
 
-#include "io/detail/bmp_codec.h"
-#include "io/detail/byte_source.h"
-#include "io/detail/png_codec.h"
-#include "io/detail/tiff_decode.h"
+#include "detail/bmp_codec.h"
+#include "detail/byte_source.h"
+#include "detail/png_codec.h"
+#include "detail/tiff_decode.h"
 
 namespace tavrel {
 

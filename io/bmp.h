@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "containers/containers.h"
-#include "io/bitmap.h"
+#include "../containers/containers.h"
+#include "bitmap.h"
 
 namespace tavrel {
 

@@ -5,7 +5,7 @@
 // limits (no XML_PARSE_HUGE), so that entity expansion bombs and oversized
 // texts fail fast as not well-formed. libxml2's error printing is silenced for
 // the time of the parse: its messages only feed Document::Error.
-#include "io/document.h"
+#include "document.h"
 
 #include <fcntl.h>
 #include <libxml/parser.h>

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "io/numbers.h"
+#include "numbers.h"
 
 struct _xmlDoc;
 struct _xmlNode;

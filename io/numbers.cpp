@@ -7,7 +7,7 @@
 //
 // Writing starts from the value rounded to 15 significant digits by
 // std::to_chars (correctly rounded) and lays those digits out.
-#include "io/numbers.h"
+#include "numbers.h"
 
 #include <iconv.h>
 #include <langinfo.h>

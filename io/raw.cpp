@@ -1,6 +1,6 @@
 // Raw volumes (sizes in the file name, element type from the file length,
 // little-endian values) and picture lists (one grey BMP per plane).
-#include "io/raw.h"
+#include "raw.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,11 +12,11 @@
 #include <system_error>
 #include <vector>
 
-#include "io/bmp.h"
-#include "io/detail/paths.h"
-#include "io/detail/replace_file.h"
-#include "io/file_error.h"
-#include "io/numbers.h"
+#include "bmp.h"
+#include "detail/paths.h"
+#include "detail/replace_file.h"
+#include "file_error.h"
+#include "numbers.h"
 
 namespace tavrel {
 

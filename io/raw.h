@@ -23,7 +23,7 @@
 
 #include <string>
 
-#include "containers/containers.h"
+#include "../containers/containers.h"
 
 namespace tavrel {
 

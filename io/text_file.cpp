@@ -1,6 +1,6 @@
 // Text files: buffered line writer with replace-on-close, whole-file line
 // reader with byte-order-mark decoding, and locale character-set conversion.
-#include "io/text_file.h"
+#include "text_file.h"
 
 #include <fcntl.h>
 #include <iconv.h>

@@ -1,7 +1,7 @@
 // TIFF files over libtiff: page counts and sizes, pages as byte planes,
 // stacks and flat integer stacks, 16-bit and floating-point grey pages, and
 // the writers of multi-page 8-bit and single-page 16-bit grey files.
-#include "io/tiff.h"
+#include "tiff.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "io/bmp.h"
-#include "io/detail/paths.h"
-#include "io/detail/replace_file.h"
-#include "io/detail/tiff_pages.h"
-#include "io/file_error.h"
+#include "bmp.h"
+#include "detail/paths.h"
+#include "detail/replace_file.h"
+#include "detail/tiff_pages.h"
+#include "file_error.h"
 
 namespace tavrel {
 

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "containers/containers.h"
+#include "../containers/containers.h"
 
 namespace tavrel {
 

@@ -24,14 +24,15 @@
 //     The automatic choice takes the direct path when it does fewer row passes
 //     than the ring path, the rectangle path for rectangles, and the image path
 //     when the ring would exceed max(64 MiB, W x H) bytes.
-#include "morphology/erosion.h"
+#include "erosion.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 
-#include "morphology/detail/runs.h"
+#include "../containers/detail/vector_kernels.h"
+#include "detail/se_runs.h"
 
 namespace tavrel {
 
@@ -45,19 +46,6 @@ struct MaxOp {
   static constexpr uint8_t kNeutral = 0;
   static uint8_t Apply(uint8_t a, uint8_t b) { return a > b ? a : b; }
 };
-
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define TAVREL_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define TAVREL_CLONES
-#endif
-// The loop bodies below are inlined into each kernel variant, so that they are
-// compiled for its instruction set.
-#if defined(__GNUC__)
-#define TAVREL_INLINE inline __attribute__((always_inline))
-#else
-#define TAVREL_INLINE inline
-#endif
 
 // out[x] = op(out[x] (unless first), p[0][x], ..., p[K-1][x]) for x in [0, n).
 template <class Op, int K>
@@ -107,10 +95,10 @@ TAVREL_INLINE void Pair(uint8_t* dst, const uint8_t* a, const uint8_t* b, int n)
 // the variant at load time.
 template <class Op>
 struct Kernels {
-  TAVREL_CLONES static void Fold(uint8_t* out, const uint8_t* const* p, int np, int n, bool first) {
+  TAVREL_VECTOR_KERNEL static void Fold(uint8_t* out, const uint8_t* const* p, int np, int n, bool first) {
     FoldRows<Op>(out, p, np, n, first);
   }
-  TAVREL_CLONES static void Step(uint8_t* dst, const uint8_t* a, const uint8_t* b, int n) {
+  TAVREL_VECTOR_KERNEL static void Step(uint8_t* dst, const uint8_t* a, const uint8_t* b, int n) {
     Pair<Op>(dst, a, b, n);
   }
 };
@@ -541,11 +529,11 @@ V2UC SESegment(int l) { return MakerSide(l) == 0 ? V2UC{} : MakeSE(MakerSide(l),
 V2UC SESegmentVertical(int l) { return MakerSide(l) == 0 ? V2UC{} : MakeSE(1, MakerSide(l)); }
 V2UC SECarre(int l) { return MakerSide(l) == 0 ? V2UC{} : MakeSE(MakerSide(l), MakerSide(l)); }
 
-V2UC Erode(const V2UC& _I, const V2UC& SE, int xcSE, int ycSE) {
-  return Morph<MinOp>(_I, SE, xcSE, ycSE, detail::MorphPath::kAuto);
+V2UC Erode(const V2UC& I, const V2UC& SE, int xcSE, int ycSE) {
+  return Morph<MinOp>(I, SE, xcSE, ycSE, detail::MorphPath::kAuto);
 }
-V2UC Dilate(const V2UC& _I, const V2UC& SE, int xcSE, int ycSE) {
-  return Morph<MaxOp>(_I, SE, xcSE, ycSE, detail::MorphPath::kAuto);
+V2UC Dilate(const V2UC& I, const V2UC& SE, int xcSE, int ycSE) {
+  return Morph<MaxOp>(I, SE, xcSE, ycSE, detail::MorphPath::kAuto);
 }
 
 }  // namespace tavrel

@@ -16,7 +16,7 @@
 // the SE's: there is no other neighbourhood.
 #pragma once
 
-#include "containers/containers.h"
+#include "../containers/containers.h"
 
 namespace tavrel {
 
@@ -43,18 +43,18 @@ V2UC SECarre(int l);
 // member (dx, dy) whose position lies inside the image (border rule above).
 // Expects a rectangular image; any size, SE and origin (an SE larger than the
 // image, an off-centre origin or one outside the SE are all handled).
-// Returns an image of _I's size, never above _I.
-// Fallbacks: a copy of _I for an SE with no rows or no member, an image with
+// Returns an image of I's size, never above I.
+// Fallbacks: a copy of I for an SE with no rows or no member, an image with
 // no pixels, or a ragged image (a row whose length differs from row 0).
 // Cost: O(W H (n_runs + n_lengths + log L)) for an SE of n_runs horizontal
 // runs, n_lengths distinct run lengths and longest run L (running extrema per
 // run length, then one lookup per run): it grows with the SE's height, not its
 // area. A rectangle of h rows costs O(W H (h + log L)); an SE of a few members
 // (SEDisk(1)) one fused pass. Scratch: about n_lengths x SE height rows.
-V2UC Erode(const V2UC& _I, const V2UC& SE, int xcSE, int ycSE);
+V2UC Erode(const V2UC& I, const V2UC& SE, int xcSE, int ycSE);
 
 // Grey-level dilation by a flat SE: as Erode with the maximum for the
-// minimum, over the same offsets (the SE is not mirrored). Never below _I.
-V2UC Dilate(const V2UC& _I, const V2UC& SE, int xcSE, int ycSE);
+// minimum, over the same offsets (the SE is not mirrored). Never below I.
+V2UC Dilate(const V2UC& I, const V2UC& SE, int xcSE, int ycSE);
 
 }  // namespace tavrel

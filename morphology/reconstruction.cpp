@@ -16,7 +16,7 @@
 // fill instead: every maximal mask run that holds a marker pixel is filled,
 // then every unfilled mask run that touches a filled run (8-connectivity:
 // columns x0 - 1 .. x1 + 1 of the rows above and below).
-#include "morphology/reconstruction.h"
+#include "reconstruction.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -232,17 +232,17 @@ Image<T> Reconstruct(const Image<T>& mask, const Image<T>& marker) {
 
 }  // namespace
 
-V2UC RecMorpho(const V2UC& T, const V2UC& _M) { return Reconstruct(T, _M); }
-V2I RecMorpho(const V2I& T, const V2I& _M) { return Reconstruct(T, _M); }
-V2D RecMorpho(const V2D& T, const V2D& _M) { return Reconstruct(T, _M); }
+V2UC RecMorpho(const V2UC& T, const V2UC& M) { return Reconstruct(T, M); }
+V2I RecMorpho(const V2I& T, const V2I& M) { return Reconstruct(T, M); }
+V2D RecMorpho(const V2D& T, const V2D& M) { return Reconstruct(T, M); }
 
 // A signal is a one-row image: its neighbours inside the image are exactly
 // samples i - 1 and i + 1.
-VD RecMorpho(const VD& T, const VD& _M) {
-  if (T.size() < _M.size()) return T;
-  if (_M.empty()) return {};
-  const V2D mask{VD(T.begin(), T.begin() + static_cast<ptrdiff_t>(_M.size()))};
-  const V2D marker{_M};
+VD RecMorpho(const VD& T, const VD& M) {
+  if (T.size() < M.size()) return T;
+  if (M.empty()) return {};
+  const V2D mask{VD(T.begin(), T.begin() + static_cast<ptrdiff_t>(M.size()))};
+  const V2D marker{M};
   return Reconstruct(mask, marker)[0];
 }
 

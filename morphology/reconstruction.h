@@ -4,20 +4,20 @@
 // adjacent samples in one dimension.
 #pragma once
 
-#include "containers/containers.h"
+#include "../containers/containers.h"
 
 namespace tavrel {
 
-// Reconstruction by dilation of the marker _M under the mask T.
-// Result: the largest image R <= T reachable from M' = min(max(_M, 0), T) by
+// Reconstruction by dilation of the marker M under the mask T.
+// Result: the largest image R <= T reachable from M' = min(max(M, 0), T) by
 // repeated geodesic dilation (R = min(dilate(R), T) until stable); the running
 // maximum of every dilation step starts at 0, so marker values below 0 are
 // raised to 0 where the mask allows it, and where the mask is below 0 the
 // result equals the mask. For byte images, and int or double data that are
-// never negative, this is the standard reconstruction of min(_M, T) under T;
+// never negative, this is the standard reconstruction of min(M, T) under T;
 // on 0/255 byte images it keeps exactly the 8-connected components of T that
-// a non-zero pixel of _M (inside T) touches.
-// Expects T and _M of the same size. Returns an image of T's size.
+// a non-zero pixel of M (inside T) touches.
+// Expects T and M of the same size. Returns an image of T's size.
 // Border rule: positions outside the image are not neighbours.
 // Fallbacks: a copy of T when the widths (row 0) or heights differ, or when
 // either image is ragged (a row whose length differs from row 0).
@@ -27,14 +27,14 @@ namespace tavrel {
 // marker pixels instead (one pass over the image plus the reached
 // components). Scratch: two padded copies of the image and the queue (grey
 // path), a stack of runs (0/255 path).
-V2UC RecMorpho(const V2UC& T, const V2UC& _M);
-V2I RecMorpho(const V2I& T, const V2I& _M);
-V2D RecMorpho(const V2D& T, const V2D& _M);
+V2UC RecMorpho(const V2UC& T, const V2UC& M);
+V2I RecMorpho(const V2I& T, const V2I& M);
+V2D RecMorpho(const V2D& T, const V2D& M);
 
-// One-dimensional reconstruction of the signal _M under T, with the same
-// floor at 0.0 and neighbours i - 1 and i + 1. The result has _M's length n
-// and uses the first n samples of T; a T shorter than _M gives a copy of T.
-VD RecMorpho(const VD& T, const VD& _M);
+// One-dimensional reconstruction of the signal M under T, with the same
+// floor at 0.0 and neighbours i - 1 and i + 1. The result has M's length n
+// and uses the first n samples of T; a T shorter than M gives a copy of T.
+VD RecMorpho(const VD& T, const VD& M);
 
 // Removal of singular points: every pixel is clamped to the range of its
 // neighbours inside the image (the pixel itself excluded). With lo the

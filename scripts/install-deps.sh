@@ -1,25 +1,41 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, the Debian packages that building, testing,
-# benchmarking and fuzzing Tavrel need. Idempotent: only missing packages are
-# installed, and nothing at all is done when everything is present.
+# Installs, with apt-get, the Debian packages that a task needs, by group:
+#
+#   build   building the library and the programs (make demo)
+#   test    the test suite: GoogleTest, real locales, the independent encoders
+#           whose files the tests compare against (make test)
+#   bench   the benchmarks and the peers they are measured against (make bench)
+#   dev     sanitizer and fuzz builds, the format check (make sanitize, make fuzz)
+#
+# Usage: scripts/install-deps.sh [group...]   (default: build)
+# A group does not include another; the Makefile asks for every group a target
+# needs. Idempotent: only missing packages are installed, and nothing at all is
+# done when everything is present. Uses sudo when not run as root.
 set -euo pipefail
 
-packages=(
-  # build
-  g++ cmake make pkg-config
-  libxml2-dev libtiff-dev libpng-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev locales-all
-  # sanitizer and fuzz builds
-  clang libclang-rt-14-dev
-  # independent encoders and peers for the benchmarks
-  python3 python3-numpy python3-pil python3-opencv python3-scipy python3-skimage imagemagick
-)
+packages_of() {
+  case "$1" in
+    build) echo g++ cmake make libxml2-dev libtiff-dev libpng-dev ;;
+    test) echo libgtest-dev libgmock-dev locales-all python3 python3-numpy python3-pil ;;
+    bench) echo libbenchmark-dev python3 python3-numpy python3-opencv python3-scipy python3-skimage ;;
+    dev) echo clang libclang-rt-14-dev clang-format ;;
+    *) echo "install-deps: unknown group '$1' (build, test, bench, dev)" >&2; exit 2 ;;
+  esac
+}
+
+groups=("$@")
+[ ${#groups[@]} -eq 0 ] && groups=(build)
+wanted=()
+for g in "${groups[@]}"; do
+  list=$(packages_of "$g")
+  # shellcheck disable=SC2206
+  wanted+=($list)
+done
 
 missing=()
-for p in "${packages[@]}"; do
+for p in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
+    case " ${missing[*]} " in *" $p "*) ;; *) missing+=("$p") ;; esac
   fi
 done
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "containers/containers.h"
+#include "../containers.h"
 
 namespace tavrel::detail {
 

@@ -5,14 +5,14 @@
 // 32-bit word is its own size, optional colour masks and palette, then the
 // pixel rows, each padded to a multiple of 4 bytes, bottom row first unless
 // the height is negative.
-#include "io/detail/bmp_codec.h"
+#include "bmp_codec.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "io/detail/byte_source.h"
-#include "io/detail/replace_file.h"
+#include "byte_source.h"
+#include "replace_file.h"
 
 namespace tavrel::detail {
 

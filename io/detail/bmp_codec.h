@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "io/bitmap.h"
-#include "io/detail/limits.h"
+#include "../bitmap.h"
+#include "limits.h"
 
 namespace tavrel::detail {
 

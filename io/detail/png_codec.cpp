@@ -5,15 +5,15 @@
 // calls setjmp therefore holds no object with a destructor and touches no
 // local modified after setjmp once the jump has come back; the output buffer
 // belongs to its caller.
-#include "io/detail/png_codec.h"
+#include "png_codec.h"
 
 #include <png.h>
 
 #include <csetjmp>
 #include <vector>
 
-#include "io/detail/bmp_codec.h"
-#include "io/detail/byte_source.h"
+#include "bmp_codec.h"
+#include "byte_source.h"
 
 namespace tavrel::detail {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "io/bitmap.h"
+#include "../bitmap.h"
 
 namespace tavrel::detail {
 

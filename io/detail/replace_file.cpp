@@ -1,4 +1,4 @@
-#include "io/detail/replace_file.h"
+#include "replace_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

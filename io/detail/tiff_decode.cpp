@@ -1,7 +1,7 @@
 // TIFF page decoding over libtiff: signature probe, silenced opening, page
 // classification, direct reading of grey and palette samples from strips or
 // tiles, and libtiff's RGBA decoding for every other layout.
-#include "io/detail/tiff_decode.h"
+#include "tiff_decode.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -11,8 +11,8 @@
 #include <mutex>
 #include <type_traits>
 
-#include "io/detail/limits.h"
-#include "io/detail/tiff_pages.h"
+#include "limits.h"
+#include "tiff_pages.h"
 
 namespace tavrel::detail {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "io/bitmap.h"
+#include "../bitmap.h"
 
 namespace tavrel::detail {
 

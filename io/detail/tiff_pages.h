@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "io/bitmap.h"
-#include "io/detail/tiff_decode.h"
+#include "../bitmap.h"
+#include "tiff_decode.h"
 
 namespace tavrel::detail {
 

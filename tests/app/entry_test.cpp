@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/parameters.h"
+#include <tavrel/app/parameters.h>
 #include "support/program_runner.h"
 
 namespace tavrel {

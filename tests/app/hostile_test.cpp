@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "containers/containers.h"
-#include "io/bmp.h"
-#include "io/file_error.h"
-#include "io/raw.h"
-#include "io/text_file.h"
-#include "io/tiff.h"
+#include <tavrel/containers/containers.h>
+#include <tavrel/io/bmp.h>
+#include <tavrel/io/file_error.h>
+#include <tavrel/io/raw.h>
+#include <tavrel/io/text_file.h>
+#include <tavrel/io/tiff.h>
 #include "support/program_runner.h"
 
 namespace tavrel {

@@ -1,7 +1,7 @@
 // The in-memory lobe stage: hand-worked cases with their exact overlay pixels,
 // and a randomised comparison with a naive reference (flood fills, brute-force
 // erosion, box from the pixels).
-#include "app/lobe.h"
+#include <tavrel/app/lobe.h>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "containers/containers.h"
+#include <tavrel/containers/containers.h>
 
 namespace tavrel {
 namespace {
@@ -164,6 +164,8 @@ struct Case {
   double measures[5];
   std::vector<Pixel> pixels;  // overlay pixels checked as (red, green, blue)
   bool only_listed = false;   // every pixel not listed is black
+  // Printed by its name in test listings.
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
 // A 20 x 10 image with a 3 x 3 lobe of 150 at rows 3..5 over columns

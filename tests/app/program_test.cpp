@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "containers/containers.h"
-#include "io/bmp.h"
+#include <tavrel/containers/containers.h>
+#include <tavrel/io/bmp.h>
 #include "support/program_runner.h"
 
 namespace tavrel {
@@ -116,6 +116,8 @@ struct RowCase {
   const char* fs1;
   const char* english;
   const char* french;
+  // Printed by its name in test listings.
+  friend void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ExportRow : public testing::TestWithParam<RowCase> {};

@@ -1,7 +1,7 @@
 // The standard benchmark images and the PGM files that hand them to the peer
 // comparison: the pixels must be the same on every run and machine, show the
 // features the benchmarks rely on, and survive the trip through a file.
-#include "bench/standard_images.h"
+#include "standard_images.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "bench/pgm.h"
-#include "components/filters.h"
+#include <tavrel/components/filters.h>
+#include "pgm.h"
 
 namespace tavrel::bench {
 namespace {

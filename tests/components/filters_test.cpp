@@ -1,4 +1,4 @@
-#include "components/filters.h"
+#include <tavrel/components/filters.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "components/labelling.h"
+#include <tavrel/components/labelling.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "components/measures.h"
+#include <tavrel/components/measures.h>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "containers/containers.h"
+#include <tavrel/containers/containers.h>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "containers/detail/complex.h"
+#include <tavrel/containers/detail/complex.h>
 
 namespace tavrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "containers/conversions.h"
+#include <tavrel/containers/conversions.h>
 
 #include <gtest/gtest.h>
 

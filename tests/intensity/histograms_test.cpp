@@ -1,4 +1,4 @@
-#include "intensity/histograms.h"
+#include <tavrel/intensity/histograms.h>
 
 #include <gtest/gtest.h>
 

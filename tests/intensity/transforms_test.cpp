@@ -1,4 +1,4 @@
-#include "intensity/transforms.h"
+#include <tavrel/intensity/transforms.h>
 
 #include <gtest/gtest.h>
 

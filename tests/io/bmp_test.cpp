@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "io/bmp.h"
-#include "io/detail/bmp_codec.h"
+#include <tavrel/io/bmp.h>
+#include <tavrel/io/detail/bmp_codec.h>
 
 namespace tavrel {
 namespace {

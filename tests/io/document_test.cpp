@@ -1,6 +1,6 @@
 // Parameter document lookups, strict parsing, and the refusal of external
 // input (external entities, entity bombs, oversized texts).
-#include "io/document.h"
+#include <tavrel/io/document.h>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

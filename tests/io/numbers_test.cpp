@@ -1,6 +1,6 @@
 // Tolerant number reading under explicit conventions, the real French and US
 // locales, and the general and two-decimal writers.
-#include "io/numbers.h"
+#include <tavrel/io/numbers.h>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,8 @@ struct ReadCase {
   NumberConventions current;
   double asDouble;
   int asInt;
+  // Printed by its name in test listings.
+  friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TolerantReading : public ::testing::TestWithParam<ReadCase> {};

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "io/bmp.h"
-#include "io/detail/bmp_codec.h"
-#include "io/detail/png_codec.h"
+#include <tavrel/io/bmp.h>
+#include <tavrel/io/detail/bmp_codec.h>
+#include <tavrel/io/detail/png_codec.h>
 
 namespace tavrel {
 namespace {

@@ -1,6 +1,6 @@
 // Raw volumes (sizes in the name, element type from the length) and picture
 // lists.
-#include "io/raw.h"
+#include <tavrel/io/raw.h>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "io/bmp.h"
-#include "io/file_error.h"
-#include "io/tiff.h"
+#include <tavrel/io/bmp.h>
+#include <tavrel/io/file_error.h>
+#include <tavrel/io/tiff.h>
 #include "support/io_files.h"
 
 namespace tavrel {

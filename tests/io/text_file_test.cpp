@@ -1,7 +1,7 @@
 // Text writer (exact bytes, replace-on-close, append, failures that leave the
 // target intact), text reader (line ends, byte-order marks, malformed input)
 // and the locale character-set conversions.
-#include "io/text_file.h"
+#include <tavrel/io/text_file.h>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

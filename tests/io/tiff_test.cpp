@@ -1,7 +1,7 @@
 // TIFF files: the corpus made by tests/data/make_tiff.py (PIL and
 // ImageMagick), page selection and stacks, 16-bit and float pages, writers,
 // and damaged files.
-#include "io/tiff.h"
+#include <tavrel/io/tiff.h>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "io/bmp.h"
-#include "io/detail/tiff_decode.h"
-#include "io/file_error.h"
+#include <tavrel/io/bmp.h>
+#include <tavrel/io/detail/tiff_decode.h>
+#include <tavrel/io/file_error.h>
 #include "support/io_files.h"
 
 namespace tavrel {
@@ -521,7 +521,7 @@ std::vector<unsigned char> SharedStripStack(uint32_t w, uint32_t h, int pages) {
   std::size_t link = 4;  // where the offset of the next directory goes
   for (int p = 0; p < pages; ++p) {
     patch(link, static_cast<uint32_t>(f.size()));
-    const uint32_t entries[][3] = {{256, 4, w}, {257, 4, h}, {258, 3, 8},     {259, 3, 1},
+    const uint32_t entries[][3] = {{256, 4, w}, {257, 4, h}, {258, 3, 8}, {259, 3, 1},
                                    {262, 3, 1}, {273, 4, 8}, {278, 4, h}, {279, 4, w * h}};
     put(std::size(entries), 2);
     for (const auto& e : entries) put(e[0], 2), put(e[1], 2), put(1, 4), put(e[2], 4);

@@ -1,4 +1,4 @@
-#include "morphology/erosion.h"
+#include <tavrel/morphology/erosion.h>
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "morphology/detail/runs.h"
+#include <tavrel/morphology/detail/se_runs.h>
 #include "support/morphology_reference.h"
 
 namespace tavrel {

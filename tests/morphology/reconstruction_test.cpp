@@ -1,4 +1,4 @@
-#include "morphology/reconstruction.h"
+#include <tavrel/morphology/reconstruction.h>
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "containers/containers.h"
+#include <tavrel/containers/containers.h>
 
 namespace tavrel::reference {
 

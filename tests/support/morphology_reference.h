@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "containers/containers.h"
+#include <tavrel/containers/containers.h>
 
 namespace tavrel::reference {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "containers/containers.h"
+#include "../../containers/containers.h"
 
 namespace tavrel::detail {
 

@@ -10,7 +10,7 @@
 // Resolution: one increasing pass over the table numbers the roots 1..N in
 // that order (so by first pixel in raster order) and gives every other label
 // the number of its parent, which is smaller and therefore already final.
-#include "components/detail/runs.h"
+#include "detail/run_labelling.h"
 
 #include <algorithm>
 #include <bit>
