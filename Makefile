@@ -71,7 +71,8 @@ format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 format-check:
 	$(call deps,dev)
-	@git ls-files '*.h' '*.cpp' | xargs clang-format --dry-run --Werror
+	@bad=$$(git ls-files '*.h' '*.cpp' | while read -r f; do clang-format "$$f" | cmp -s - "$$f" || echo "$$f"; done); \
+	  if [ -n "$$bad" ]; then echo "format-check: not formatted (make format):" $$bad >&2; exit 1; fi
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz

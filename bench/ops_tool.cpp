@@ -39,6 +39,7 @@
 #include <tavrel/morphology/erosion.h>
 #include <tavrel/morphology/reconstruction.h>
 #include "allocator.h"
+#include "ops.h"
 #include "pgm.h"
 
 namespace {
@@ -46,52 +47,12 @@ namespace {
 using tavrel::V2I;
 using tavrel::V2UC;
 using tavrel::VI;
-
-struct Inputs {
-  V2UC image;
-  V2UC marker;        // --marker, for the reconstruction
-  std::string param;  // --param, the operation's own argument
-  V2UC se;            // the structuring element that --param names, if it names one
-};
-
-// What an operation hands back: exactly one of the image kinds, or vectors.
-struct Output {
-  V2UC bytes;
-  V2I labels;
-  std::vector<VI> vectors;
-  long long count = -1;  // component count where the operation reports one
-  std::string extra;     // extra JSON members, without braces
-};
-
-struct Op {
-  const char* help;
-  std::function<void(const Inputs&, Output&)> run;
-};
-
-bool ParseInt(const std::string& text, int& value) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
-}
-
-int IntParam(const Inputs& in, int fallback) {
-  int v = fallback;
-  return ParseInt(in.param, v) ? v : fallback;
-}
-
-// The structuring element named by a --param of the form diskR, squareL,
-// segmentL or vsegmentL (SEDisk, SECarre, SESegment, SESegmentVertical); an
-// SE with no rows for any other text.
-V2UC ElementParam(const std::string& p) {
-  for (const auto& [prefix, make] : {std::pair{"disk", &tavrel::SEDisk},
-                                     {"square", &tavrel::SECarre},
-                                     {"segment", &tavrel::SESegment},
-                                     {"vsegment", &tavrel::SESegmentVertical}}) {
-    const std::string name = prefix;
-    int size = 0;
-    if (p.rfind(name, 0) == 0 && ParseInt(p.substr(name.size()), size)) return make(size);
-  }
-  return V2UC();
-}
+using tavrel::bench::ElementParam;
+using tavrel::bench::Inputs;
+using tavrel::bench::IntParam;
+using tavrel::bench::Op;
+using tavrel::bench::Output;
+using tavrel::bench::ParseInt;
 
 // An erosion or dilation by the element of --param, made outside the timed call.
 Op ElementOp(const char* help, V2UC (*apply)(const V2UC&, const V2UC&, int, int)) {
@@ -110,59 +71,57 @@ Op LabelOp(const char* help, V2I (*label)(const V2UC&, int&)) {
           }};
 }
 
-// The operations, by name.
-const std::map<std::string, Op>& Operations() {
-  static const std::map<std::string, Op> ops = {
-      {"copy",
-       {"copy of the input (baseline of the tool itself)",
-        [](const Inputs& in, Output& out) { out.bytes = in.image; }}},
-      {"thr",
-       {"Thr(I, P, 0), P the threshold (default 128)",
-        [](const Inputs& in, Output& out) { out.bytes = tavrel::Thr(in.image, IntParam(in, 128), 0); }}},
-      {"erode",
-       ElementOp("Erode(I, SE, -1, -1), P the SE: diskR, squareL, segmentL, vsegmentL", &tavrel::Erode)},
-      {"dilate", ElementOp("Dilate(I, SE, -1, -1), P as for erode", &tavrel::Dilate)},
-      {"rec",
-       {"RecMorpho(I, marker), the marker from --marker",
-        [](const Inputs& in, Output& out) { out.bytes = tavrel::RecMorpho(in.image, in.marker); }}},
-      {"label8", LabelOp("LabelCC: label image, count", &tavrel::LabelCC)},
-      {"label4", LabelOp("LabelCC4C: label image, count", &tavrel::LabelCC4C)},
-      {"lobe",
-       {"AnalyseLobe(I, fs1), P = fs1 (default 0.5): planes red, green, blue stacked, measures",
-        [](const Inputs& in, Output& out) {
-          double fs1 = 0.5;
-          if (!in.param.empty()) fs1 = std::stod(in.param);
-          tavrel::LobeResult r = tavrel::AnalyseLobe(in.image, fs1);
-          out.bytes = std::move(r.red);
-          out.bytes.insert(out.bytes.end(), r.green.begin(), r.green.end());
-          out.bytes.insert(out.bytes.end(), r.blue.begin(), r.blue.end());
-          const tavrel::LobeMeasures& m = r.measures;
-          char text[200];
-          std::snprintf(text, sizeof text, "\"measures\": [%.17g, %.17g, %.17g, %.17g, %.17g]", m.Distance,
-                        m.RadialDeviation, m.TangentialDeviation, m.XPosition, m.YPosition);
-          out.extra = text;
-        }}},
-      {"borderkill",
-       {"BorderKill", [](const Inputs& in, Output& out) { out.bytes = tavrel::BorderKill(in.image); }}},
-      {"bouchetrou",
-       {"BoucheTrou", [](const Inputs& in, Output& out) { out.bytes = tavrel::BoucheTrou(in.image); }}},
-      {"surface",
-       {"SurfaceCC: the areas",
-        [](const Inputs& in, Output& out) {
-          out.vectors = {tavrel::SurfaceCC(in.image)};
-          out.count = static_cast<long long>(out.vectors[0].size());
-        }}},
-      {"diamferret",
-       {"DiamFerretCC: result, dh, dv, x1, y1",
-        [](const Inputs& in, Output& out) {
-          VI dh, dv, x1, y1;
-          VI d = tavrel::DiamFerretCC(in.image, dh, dv, x1, y1);
-          out.count = static_cast<long long>(d.size());
-          out.vectors = {std::move(d), std::move(dh), std::move(dv), std::move(x1), std::move(y1)};
-        }}},
-  };
-  return ops;
-}
+// The operations of the landed families, by name; the other families register
+// theirs from bench/ops_<family>.cpp.
+[[maybe_unused]] const tavrel::bench::RegisterOps kOps{
+    {"copy",
+     {"copy of the input (baseline of the tool itself)",
+      [](const Inputs& in, Output& out) { out.bytes = in.image; }}},
+    {"thr",
+     {"Thr(I, P, 0), P the threshold (default 128)",
+      [](const Inputs& in, Output& out) { out.bytes = tavrel::Thr(in.image, IntParam(in, 128), 0); }}},
+    {"erode",
+     ElementOp("Erode(I, SE, -1, -1), P the SE: diskR, squareL, segmentL, vsegmentL", &tavrel::Erode)},
+    {"dilate", ElementOp("Dilate(I, SE, -1, -1), P as for erode", &tavrel::Dilate)},
+    {"rec",
+     {"RecMorpho(I, marker), the marker from --marker",
+      [](const Inputs& in, Output& out) { out.bytes = tavrel::RecMorpho(in.image, in.marker); }}},
+    {"label8", LabelOp("LabelCC: label image, count", &tavrel::LabelCC)},
+    {"label4", LabelOp("LabelCC4C: label image, count", &tavrel::LabelCC4C)},
+    {"lobe",
+     {"AnalyseLobe(I, fs1), P = fs1 (default 0.5): planes red, green, blue stacked, measures",
+      [](const Inputs& in, Output& out) {
+        double fs1 = 0.5;
+        if (!in.param.empty()) fs1 = std::stod(in.param);
+        tavrel::LobeResult r = tavrel::AnalyseLobe(in.image, fs1);
+        out.bytes = std::move(r.red);
+        out.bytes.insert(out.bytes.end(), r.green.begin(), r.green.end());
+        out.bytes.insert(out.bytes.end(), r.blue.begin(), r.blue.end());
+        const tavrel::LobeMeasures& m = r.measures;
+        char text[200];
+        std::snprintf(text, sizeof text, "\"measures\": [%.17g, %.17g, %.17g, %.17g, %.17g]", m.Distance,
+                      m.RadialDeviation, m.TangentialDeviation, m.XPosition, m.YPosition);
+        out.extra = text;
+      }}},
+    {"borderkill",
+     {"BorderKill", [](const Inputs& in, Output& out) { out.bytes = tavrel::BorderKill(in.image); }}},
+    {"bouchetrou",
+     {"BoucheTrou", [](const Inputs& in, Output& out) { out.bytes = tavrel::BoucheTrou(in.image); }}},
+    {"surface",
+     {"SurfaceCC: the areas",
+      [](const Inputs& in, Output& out) {
+        out.vectors = {tavrel::SurfaceCC(in.image)};
+        out.count = static_cast<long long>(out.vectors[0].size());
+      }}},
+    {"diamferret",
+     {"DiamFerretCC: result, dh, dv, x1, y1",
+      [](const Inputs& in, Output& out) {
+        VI dh, dv, x1, y1;
+        VI d = tavrel::DiamFerretCC(in.image, dh, dv, x1, y1);
+        out.count = static_cast<long long>(d.size());
+        out.vectors = {std::move(d), std::move(dh), std::move(dv), std::move(x1), std::move(y1)};
+      }}},
+};
 
 // Peak resident size of this process image. VmHWM of /proc/self/status
 // belongs to the current address space, so it starts afresh at exec; the
@@ -199,7 +158,8 @@ int Usage() {
                "usage: ops_tool OP INPUT.pgm OUTPUT [--param P] [--marker MARKER.pgm] [--repeat N] "
                "[--default-malloc]\n");
   std::fprintf(stderr, "operations:\n");
-  for (const auto& [name, op] : Operations()) std::fprintf(stderr, "  %-12s %s\n", name.c_str(), op.help);
+  for (const auto& [name, op] : tavrel::bench::OpRegistry())
+    std::fprintf(stderr, "  %-12s %s\n", name.c_str(), op.help);
   return 1;
 }
 
@@ -208,8 +168,8 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc < 4) return Usage();
   const std::string name = argv[1], input = argv[2], output = argv[3];
-  const auto found = Operations().find(name);
-  if (found == Operations().end()) {
+  const auto found = tavrel::bench::OpRegistry().find(name);
+  if (found == tavrel::bench::OpRegistry().end()) {
     std::fprintf(stderr, "ops_tool: unknown operation %s\n", name.c_str());
     return Usage();
   }
@@ -277,6 +237,8 @@ int main(int argc, char** argv) {
     written = tavrel::bench::WritePGM(output, result.bytes);
   } else if (!result.labels.empty()) {
     written = tavrel::bench::WriteRawInt32(output, result.labels);
+  } else if (!result.dtype.empty()) {
+    written = result.WriteRaw(output);
   } else {
     written = WriteVectors(output, result.vectors);
   }
@@ -290,9 +252,9 @@ int main(int argc, char** argv) {
   std::printf(
       "{\"op\": \"%s\", \"param\": \"%s\", \"width\": %d, \"height\": %d, \"repeats\": %d, \"best_ms\": "
       "%.4f, "
-      "\"median_ms\": %.4f, \"baseline_bytes\": %lld, \"peak_extra_bytes\": %lld, \"count\": %lld%s%s}\n",
+      "\"median_ms\": %.4f, \"baseline_bytes\": %lld, \"peak_extra_bytes\": %lld, \"count\": %lld%s%s%s}\n",
       name.c_str(), in.param.c_str(), tavrel::GetW(in.image), tavrel::GetH(in.image), repeat, sorted.front(),
-      sorted[sorted.size() / 2], baseline, peak - baseline, result.count, result.extra.empty() ? "" : ", ",
-      result.extra.c_str());
+      sorted[sorted.size() / 2], baseline, peak - baseline, result.count, result.RawJson().c_str(),
+      result.extra.empty() ? "" : ", ", result.extra.c_str());
   return 0;
 }

@@ -226,7 +226,8 @@ class Case:
         self.marker = marker    # marker(image) -> uint8 array, or None
         self.peers = list(peers)
         self.target = target
-        self.output = output    # "u8", "i32" (label image) or "vec" (per-component vectors)
+        self.output = output    # "u8", "i32" (label image), "vec" (per-component vectors) or "raw"
+        #                         (any dtype and shape, as ops_tool's report gives them)
         self.vectors = vectors  # rows of a "vec" output
         self.repeat = repeat    # repeat count override for slow peers
 
@@ -316,10 +317,24 @@ def all_cases(sizes):
         cases.append(Case("DiamFerretCC", ("blobs", size), "diamferret", output="vec", vectors=5, target=1.0, peers=[
             Peer("cv2 withStats SAUF", peer_ferret(cv2.CCL_SAUF), equal_vectors(False)),
             Peer("cv2 withStats default", peer_ferret(cv2.CCL_DEFAULT), equal_vectors(True))]))
+    cases += family_cases(sizes)
     if 2048 in sizes:
         cases.append(Case("RecMorpho grey, marker = image - 20", ("relief", 2048), "rec", marker=marker_minus_20,
                           target=0.05, repeat=2, peers=[
                               Peer("skimage reconstruction", peer_rec_grey, equal_u8)]))
+    return cases
+
+
+def family_cases(sizes):
+    """The cases of every bench/peers_<family>.py, in name order. Each module
+    defines cases(sizes, lib), lib being this module (Case, Peer, the
+    comparisons and helpers above)."""
+    import importlib
+    lib = sys.modules[__name__]
+    cases = []
+    for name in sorted(os.listdir(HERE)):
+        if name.startswith("peers_") and name.endswith(".py"):
+            cases += importlib.import_module(name[:-3]).cases(sizes, lib)
     return cases
 
 
@@ -432,6 +447,8 @@ def run_cases(bench, cases, out):
         h, w = img.shape
         if case.output == "u8":
             ours_out = read_pgm(out_path)
+        elif case.output == "raw":
+            ours_out = np.fromfile(out_path, dtype="<" + report["dtype"]).reshape(report["shape"])
         elif case.output == "i32":
             ours_out = read_int32(out_path).reshape(h, w)
         else:

@@ -6,6 +6,7 @@
 #           whose files the tests compare against (make test)
 #   bench   the benchmarks and the peers they are measured against (make bench)
 #   dev     sanitizer and fuzz builds, the format check (make sanitize, make fuzz)
+#   docs    the API reference (make docs)
 #
 # Usage: scripts/install-deps.sh [group...]   (default: build)
 # A group does not include another; the Makefile asks for every group a target
@@ -15,11 +16,14 @@ set -euo pipefail
 
 packages_of() {
   case "$1" in
-    build) echo g++ cmake make libxml2-dev libtiff-dev libpng-dev ;;
-    test) echo libgtest-dev libgmock-dev locales-all python3 python3-numpy python3-pil ;;
+    build) echo g++ cmake make libxml2-dev libtiff-dev libpng-dev libcairo2-dev libfontconfig-dev \
+      fonts-liberation libcli11-dev ;;
+    test) echo libgtest-dev libgmock-dev locales-all python3 python3-dev python3-numpy python3-pil \
+      python3-tifffile python3-pytest pybind11-dev python3-distributed ;;
     bench) echo libbenchmark-dev python3 python3-numpy python3-opencv python3-scipy python3-skimage ;;
     dev) echo clang libclang-rt-14-dev clang-format ;;
-    *) echo "install-deps: unknown group '$1' (build, test, bench, dev)" >&2; exit 2 ;;
+    docs) echo doxygen ;;
+    *) echo "install-deps: unknown group '$1' (build, test, bench, dev, docs)" >&2; exit 2 ;;
   esac
 }
 
