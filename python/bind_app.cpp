@@ -8,7 +8,7 @@ namespace {
 
 // LobeResult as Python holds it: the planes as arrays, converted once.
 struct PyLobeResult {
-  py::object red, green, blue;
+  py::array red, green, blue;
   LobeMeasures measures;
 };
 
@@ -63,7 +63,7 @@ void BindApp(Binder& b) {
             .format(l.Distance, l.RadialDeviation, l.TangentialDeviation, l.XPosition, l.YPosition);
       });
   py::class_<PyLobeResult>(m, "LobeResult", b.Doc("", "LobeResult"))
-      .def(py::init([](py::object red, py::object green, py::object blue, LobeMeasures measures) {
+      .def(py::init([](py::array red, py::array green, py::array blue, LobeMeasures measures) {
              return PyLobeResult{std::move(red), std::move(green), std::move(blue), measures};
            }),
            py::arg("red"), py::arg("green"), py::arg("blue"), py::arg("measures"))

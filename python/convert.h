@@ -202,7 +202,7 @@ py::object FromSequence(py::handle src) {
   if (allowed.find(plain.dtype().kind()) == std::string::npos) return py::none();
   py::object converted;
   try {
-    py::object errstate = np.attr("errstate")("ignore");
+    py::object errstate = np.attr("errstate")(py::arg("all") = "ignore");
     errstate.attr("__enter__")();
     converted = plain.attr("astype")(target);
     errstate.attr("__exit__")(py::none(), py::none(), py::none());
