@@ -8,10 +8,13 @@
 
 namespace tavrel {
 
+// A file error: the path and the reason (see above).
 class FileError : public std::runtime_error {
  public:
+  // The error of the file `path`; what() gives "path: reason".
   FileError(std::string path, const std::string& reason)
       : std::runtime_error(path + ": " + reason), path_(std::move(path)), reason_(reason) {}
+  // The file concerned, and what went wrong with it.
   const std::string& path() const noexcept { return path_; }
   const std::string& reason() const noexcept { return reason_; }
 

@@ -10,6 +10,11 @@ Two uses:
         `///<` after a member, `/// \\file` at the top; the text is escaped so
         that Doxygen shows it as written.
 
+    header_docs.py check-warnings LOG
+        Fails on the warnings of a Doxygen run, except undocumented data
+        members, type aliases, enumerations and macros (the block of their
+        struct or the top of their header describes them).
+
     header_docs.py docstrings OUT ROOT HEADER...
         Writes OUT, a C++ table of every public function, method and type of
         the HEADERs (paths relative to ROOT in the table) with its block, its
@@ -123,6 +128,9 @@ class Header:
         # whose trailing comment documents its declaration)
         self.marks = {}
         self.top_lines = []
+        # first line of a declaration -> the comment lines of the block it
+        # shares with the declaration above it
+        self.shared = {}
         self._read()
 
     def _read(self):
@@ -135,6 +143,7 @@ class Header:
         scopes = []  # [kind, name, public]
         pending, pending_lines = [], []
         group = None  # block of the previous declaration, while no blank line intervenes
+        group_lines = []
         while i < len(lines):
             raw = lines[i]
             s = raw.strip()
@@ -216,6 +225,10 @@ class Header:
                 name, params, returns = fn
                 decl = re.sub(r"\s*\{.*$", ";", re.sub(r"\s+", " ", stmt)).strip()
                 self._add(Entry("function", scope, name, start, block, decl, params, returns), block_lines)
+                if block_lines:
+                    group_lines = block_lines
+                elif group:
+                    self.shared[start] = group_lines
                 group = block
             elif public and scopes and scopes[-1][0] in ("struct", "class") and "(" not in stmt:
                 # A data member documented by its trailing comment.
@@ -226,6 +239,9 @@ class Header:
                     self.marks[end] = "member"
                 group = None
             else:
+                if public and block_lines:
+                    for k in block_lines:
+                        self.marks[k] = "doc"
                 group = block if fn else None
 
     def _enum_values(self, i, scope):
@@ -281,6 +297,9 @@ def doxygen_filter(path):
         header = Header(f.read())
     out = []
     for k, line in enumerate(header.lines):
+        # A declaration that shares the block above gets a copy of it.
+        for shared in header.shared.get(k, []):
+            out.append(doc_line(header.lines[shared]))
         if k in header.top_lines:
             if k == header.top_lines[0]:
                 out.append("/// \\file")
@@ -293,6 +312,21 @@ def doxygen_filter(path):
         else:
             out.append(line)
     sys.stdout.write("\n".join(out))
+
+
+def check_warnings(path):
+    """Prints Doxygen's warnings and fails on any of them except undocumented
+    data members, type aliases, enumerations and macros, which the headers
+    describe in the block of their struct or at their top."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        warnings = [w for w in f.read().splitlines() if w.strip()]
+    described = r"\((variable|typedef|enumeration|macro definition)\) of .* is not documented"
+    failing = [w for w in warnings if not re.search(described, w)]
+    for w in failing:
+        print(w, file=sys.stderr)
+    if failing:
+        print(f"docs: {len(failing)} warnings (undocumented public functions first of all)", file=sys.stderr)
+    return 1 if failing else 0
 
 
 def doc_line(line):
@@ -338,6 +372,8 @@ def main(argv):
     if len(argv) == 3 and argv[1] == "doxygen":
         doxygen_filter(argv[2])
         return 0
+    if len(argv) == 3 and argv[1] == "check-warnings":
+        return check_warnings(argv[2])
     if len(argv) >= 4 and argv[1] == "docstrings":
         docstrings(argv[2], argv[3], argv[4:])
         return 0
