@@ -39,34 +39,21 @@ namespace tavrel::python {
 
 namespace py = pybind11;
 
-// The dtype of each element type.
+// The dtype of each element type: numpy's kind letter and name.
 template <class T>
 struct Dtype;
-template <>
-struct Dtype<uint8_t> {
-  static constexpr char kind = 'u';
-  static constexpr auto name = py::detail::const_name("uint8");
-};
-template <>
-struct Dtype<int> {
-  static constexpr char kind = 'i';
-  static constexpr auto name = py::detail::const_name("int32");
-};
-template <>
-struct Dtype<uint32_t> {
-  static constexpr char kind = 'u';
-  static constexpr auto name = py::detail::const_name("uint32");
-};
-template <>
-struct Dtype<double> {
-  static constexpr char kind = 'f';
-  static constexpr auto name = py::detail::const_name("float64");
-};
-template <>
-struct Dtype<CompX> {
-  static constexpr char kind = 'c';
-  static constexpr auto name = py::detail::const_name("complex128");
-};
+#define TAVREL_DTYPE(T, letter, text)                          \
+  template <>                                                  \
+  struct Dtype<T> {                                            \
+    static constexpr char kind = letter;                       \
+    static constexpr auto name = py::detail::const_name(text); \
+  };
+TAVREL_DTYPE(uint8_t, 'u', "uint8")
+TAVREL_DTYPE(int, 'i', "int32")
+TAVREL_DTYPE(uint32_t, 'u', "uint32")
+TAVREL_DTYPE(double, 'f', "float64")
+TAVREL_DTYPE(CompX, 'c', "complex128")
+#undef TAVREL_DTYPE
 static_assert(sizeof(CompX) == 2 * sizeof(double) && std::is_trivially_copyable_v<CompX>);
 
 // Rank and element type of a container.
