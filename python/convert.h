@@ -71,12 +71,14 @@ struct Shape<std::vector<T>> {
 // Copies of this many bytes or more run without the GIL.
 inline constexpr size_t kReleaseBytes = 1 << 16;
 
-// Copies one strided row of n elements into `row`.
+// Copies one strided row of n elements into `row`: at once when the row is
+// contiguous and aligned (no zero-filling first), element by element
+// otherwise (numpy arrays may be unaligned views into a buffer).
 template <class T>
 void CopyRowIn(const char* p, ssize_t stride, ssize_t n, std::vector<T>& row) {
-  if (stride == static_cast<ssize_t>(sizeof(T))) {
-    row.resize(static_cast<size_t>(n));
-    if (n > 0) std::memcpy(row.data(), p, static_cast<size_t>(n) * sizeof(T));
+  if (stride == static_cast<ssize_t>(sizeof(T)) && reinterpret_cast<uintptr_t>(p) % alignof(T) == 0) {
+    const T* first = reinterpret_cast<const T*>(p);
+    row.assign(first, first + n);
     return;
   }
   row.resize(static_cast<size_t>(n));
@@ -230,9 +232,14 @@ namespace pybind11::detail {
 template <class C>
 struct container_caster {
   using T = typename tavrel::python::Shape<C>::element;
-  PYBIND11_TYPE_CASTER(C, const_name("numpy.ndarray[") + tavrel::python::Dtype<T>::name + const_name(", ") +
-                              const_name<tavrel::python::Shape<C>::rank>() + const_name("-D]"));
+  static constexpr auto name = const_name("numpy.ndarray[") + tavrel::python::Dtype<T>::name +
+                               const_name(", ") + const_name<tavrel::python::Shape<C>::rank>() +
+                               const_name("-D]");
+  template <typename U>
+  using cast_op_type = movable_cast_op_type<U>;
 
+  // Checks the array only: pybind11 tries the overloads of a function one
+  // after the other, and the copy is made once, for the one that is called.
   bool load(handle src, bool convert) {
     namespace tp = tavrel::python;
     object held;
@@ -242,21 +249,43 @@ struct container_caster {
       if (held.is_none()) return false;
       src = held;
     }
-    const auto a = reinterpret_borrow<array>(src);
+    auto a = reinterpret_borrow<array>(src);
     if (!tp::Matches<C>(a)) return false;
     tp::CheckSizes(a);
-    if (static_cast<size_t>(a.nbytes()) >= tp::kReleaseBytes) {
-      gil_scoped_release release;
-      value = tp::FromArray<C>(a);
-    } else {
-      value = tp::FromArray<C>(a);
-    }
+    array_ = std::move(a);
+    copied_ = false;
     return true;
   }
+
+  operator C*() { return &Value(); }
+  operator C&() { return Value(); }
+  operator C&&() && { return std::move(Value()); }
 
   static handle cast(const C& src, return_value_policy, handle) {
     return tavrel::python::ToArray(src).release();
   }
+  static handle cast(const C* src, return_value_policy policy, handle parent) {
+    return src == nullptr ? none().release() : cast(*src, policy, parent);
+  }
+
+ private:
+  C& Value() {
+    namespace tp = tavrel::python;
+    if (!copied_) {
+      if (static_cast<size_t>(array_.nbytes()) >= tp::kReleaseBytes) {
+        gil_scoped_release release;
+        value_ = tp::FromArray<C>(array_);
+      } else {
+        value_ = tp::FromArray<C>(array_);
+      }
+      copied_ = true;
+    }
+    return value_;
+  }
+
+  array array_;
+  C value_;
+  bool copied_ = false;
 };
 
 #define TAVREL_CONTAINER_CASTER(C) \

@@ -40,7 +40,7 @@ def examples():
 def layouts(a):
     """The same values in the layouts callers hand over: C order, Fortran
     order, a strided view into a larger array, a reversed view of a reversed
-    copy, and a read-only view."""
+    copy, a read-only array, and a view at an odd address (unaligned)."""
     a = np.asarray(a)
     out = {"C": np.ascontiguousarray(a), "F": np.asfortranarray(a)}
     big = np.zeros(tuple(2 * s + 1 for s in a.shape), dtype=a.dtype)
@@ -51,6 +51,10 @@ def layouts(a):
     ro = a.copy()
     ro.flags.writeable = False
     out["read-only"] = ro
+    buffer = np.zeros(a.nbytes + 1, np.uint8)
+    unaligned = buffer[1:].view(a.dtype).reshape(a.shape)
+    unaligned[...] = a
+    out["unaligned"] = unaligned
     for name, v in out.items():
         assert np.array_equal(v, a), name
     return out
