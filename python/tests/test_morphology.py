@@ -29,6 +29,16 @@ def test_erosion_and_dilation_agree_with_scipy():
                               ndimage.grey_dilation(image, footprint=footprint, mode="constant", cval=0))
 
 
+def test_the_readme_example_agrees_with_scikit_image():
+    rng = np.random.default_rng(10)
+    image = rng.integers(0, 256, size=(50, 61), dtype=np.uint8)
+    mask = tavrel.Thr(image, 128, 0)
+    assert np.array_equal(mask, (image >= 128).astype(np.uint8) * 255)
+    for r in (1, 2, 3):
+        assert np.array_equal(tavrel.SEDisk(r) > 0, morphology.disk(r) > 0)
+        assert np.array_equal(tavrel.Erode(image, tavrel.SEDisk(r), -1, -1), morphology.erosion(image, morphology.disk(r)))
+
+
 def test_reconstruction_agrees_with_scikit_image():
     rng = np.random.default_rng(9)
     mask = ndimage.uniform_filter(rng.random((30, 41)), 5)
