@@ -35,9 +35,10 @@ struct TiffFile {
 
   // Moves to page `page` (0-based) and reads its size and layout.
   PageInfo Page(int page, bool sequential) const {
+    errno = 0;
     const bool moved = sequential ? TIFFReadDirectory(tif.get()) != 0
                                   : TIFFSetDirectory(tif.get(), static_cast<tdir_t>(page)) != 0;
-    if (!moved) throw FileError(path, "cannot read the directory of page " + std::to_string(page));
+    if (!moved) Throw("cannot read the directory of page " + std::to_string(page));
     return CurrentInfo(page);
   }
 
@@ -52,15 +53,20 @@ struct TiffFile {
 
   Bitmap Decode(const PageInfo& info, int page) const {
     Bitmap bmp;
+    errno = 0;
     if (detail::DecodeCurrentPage(tif.get(), info, bmp) != detail::TiffDecodeResult::Decoded) {
       ThrowUndecodable(page);
     }
     return bmp;
   }
 
-  [[noreturn]] void ThrowUndecodable(int page) const {
-    throw FileError(path, "cannot decode page " + std::to_string(page));
+  // After a failed libtiff call preceded by errno = 0: the reason of the
+  // system call that failed in it (a read error, memory), when one did.
+  [[noreturn]] void Throw(const std::string& what) const {
+    const std::error_code code = detail::LastSystemError();
+    throw FileError(path, what, code);
   }
+  [[noreturn]] void ThrowUndecodable(int page) const { Throw("cannot decode page " + std::to_string(page)); }
 };
 
 // A file that exists and cannot be opened: a FIFO or a device (which is
@@ -224,6 +230,7 @@ std::vector<std::vector<Value>> ReadDeepPage(const std::string& fn, PageKind kin
   const PageInfo info = file.CurrentInfo(0);
   if (info.kind != kind) return {};
   std::vector<Sample> samples;
+  errno = 0;
   if (!detail::ReadGreySamples(file.tif.get(), info, samples)) file.ThrowUndecodable(0);
   const std::size_t W = static_cast<std::size_t>(info.width);
   std::vector<std::vector<Value>> out(static_cast<std::size_t>(info.height), std::vector<Value>(W));

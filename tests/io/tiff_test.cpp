@@ -444,6 +444,13 @@ TEST(TiffErrors, TruncatedPixelDataIsRefusedNotZeroFilled) {
   V2UC IM, IR, IG, IB;
   int number = 0;
   EXPECT_THROW(TiffMPToV2UC(fn, number, IM, IR, IG, IB), FileError);
+  // A damaged file is no failure of the system: the reason says what is wrong, without a system error.
+  try {
+    TiffMPToV2UC(fn, number, IM, IR, IG, IB);
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.reason(), "cannot decode page 0");
+    EXPECT_FALSE(e.code());
+  }
   Bitmap out;
   EXPECT_EQ(detail::DecodeTiffPage(fn, 0, out), detail::TiffDecodeResult::Failed);
   // A corrupt TIFF is not handed to the BMP decoder: the picture reader fails.
