@@ -12,7 +12,7 @@
 #include "../components/filters.h"
 #include "../components/measures.h"
 #include "../intensity/histograms.h"
-#include "../io/bmp.h"
+#include "../io/detail/picture_file.h"
 #include "../morphology/erosion.h"
 #include "../morphology/reconstruction.h"
 
@@ -174,17 +174,32 @@ LobeResult AnalyseLobe(const V2UC& I, double fs1) {
   return r;
 }
 
-LobeInput ReadLobeImage(const std::string& fnIN, V2UC& I) {
+LobeInput ReadLobeImage(const std::string& fnIN, V2UC& I, bool* readAsZeros) {
   I.clear();
+  if (readAsZeros != nullptr) *readAsZeros = false;
   if (fnIN.empty()) return LobeInput::kNoPath;
   std::error_code ec;
   const std::filesystem::file_status st = std::filesystem::status(fnIN, ec);
   if (!std::filesystem::exists(st)) return LobeInput::kMissing;
   if (!std::filesystem::is_regular_file(st)) return LobeInput::kNotAFile;
-  V2UC im = BmpToV2UC(fnIN, 3);
+  // The reading of BmpToV2UC(fnIN, 3), with the reason of a failure and the
+  // picture's layout.
+  V2UC im;
+  PixelLayout layout = PixelLayout::Other;
+  switch (detail::ReadPicturePlane(fnIN, 3, im, layout)) {
+    case detail::DecodeStatus::kDecoded:
+      break;
+    case detail::DecodeStatus::kUndecodable:
+      return LobeInput::kUndecodable;
+    case detail::DecodeStatus::kTooLarge:
+      return LobeInput::kTooLarge;
+    case detail::DecodeStatus::kOutOfMemory:
+      return LobeInput::kOutOfMemory;
+  }
   if (im.empty()) return LobeInput::kUndecodable;
   if (GetW(im) == 0) return LobeInput::kEmptyImage;
   I = std::move(im);
+  if (readAsZeros != nullptr) *readAsZeros = layout == PixelLayout::Other;
   return LobeInput::kRead;
 }
 
@@ -202,6 +217,10 @@ const char* LobeInputMessage(LobeInput status) {
       return "cannot open or decode the input image";
     case LobeInput::kEmptyImage:
       return "input image has no pixels";
+    case LobeInput::kTooLarge:
+      return "input image is too large to read";
+    case LobeInput::kOutOfMemory:
+      return "out of memory reading the input image";
   }
   return "cannot read the input image";
 }

@@ -88,14 +88,19 @@ enum class LobeInput {
   kNotAFile,     // the path names a folder or another non-regular file
   kUndecodable,  // no decoder accepts the file (or it cannot be opened)
   kEmptyImage,   // the file decodes to an image without pixels
+  kTooLarge,     // the picture is beyond the size limit of the picture readers
+  kOutOfMemory,  // memory ran out while decoding it
 };
 
 // Reads the program's input image as one byte plane: BmpToV2UC(fnIN, 3), that
 // is the mean of the three colour components rounded down (24- and 32-bit
 // pictures) or the palette index (8-bit palette pictures); first page of a TIFF.
 // Returns kRead and sets I on success; any other value leaves I empty.
+// `readAsZeros`, when given, is set to whether the picture is in a pixel
+// layout that is not converted (1-, 4- and 16-bit BMP, for one), so that I
+// is all zeros whatever the file shows; false unless kRead.
 // Cost: one decoding of the file.
-LobeInput ReadLobeImage(const std::string& fnIN, V2UC& I);
+LobeInput ReadLobeImage(const std::string& fnIN, V2UC& I, bool* readAsZeros = nullptr);
 
 // A one-line English description of a reading outcome ("cannot decode the
 // input image"), for the program's error message.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "../bitmap.h"
+#include "decode_status.h"
 
 namespace tavrel::detail {
 
@@ -20,13 +21,14 @@ bool IsPng(const uint8_t* data, std::size_t size);
 // any transparency ignored), RGB as Bgr24 and RGBA as Bgra32. 16-bit samples
 // are read by their high byte. Interlaced files are accepted; no gamma or
 // colour correction is applied.
-// Returns false, leaving `bmp` untouched, when the data is not a valid PNG,
-// is truncated or fails a checksum, when the picture exceeds
-// kMaxPixels, or when its uncompressed size is more than the
-// deflate format can expand the file to (checked before allocating).
-// libpng's warnings and errors are not printed.
+// Returns kDecoded; otherwise `bmp` is left untouched: kTooLarge when the
+// picture exceeds kMaxPixels (PictureSizeRefused), kOutOfMemory when its
+// rows cannot be allocated, kUndecodable when the data is not a valid PNG,
+// is truncated or fails a checksum, or when its uncompressed size is more
+// than the deflate format can expand the file to (checked before
+// allocating). Never throws; libpng's warnings and errors are not printed.
 // Cost: one pass over the rows (seven for interlaced files).
-bool DecodePng(const ByteSource& src, Bitmap& bmp);
-bool DecodePng(const uint8_t* data, std::size_t size, Bitmap& bmp);
+DecodeStatus DecodePng(const ByteSource& src, Bitmap& bmp);
+DecodeStatus DecodePng(const uint8_t* data, std::size_t size, Bitmap& bmp);
 
 }  // namespace tavrel::detail

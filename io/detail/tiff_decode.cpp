@@ -251,6 +251,12 @@ TiffHandle OpenTiff(const std::string& path, const char* mode) {
   return TiffHandle(TIFFOpenExt(path.c_str(), mode, opts.get()));
 }
 
+bool PageTooLarge(TIFF* tif) {
+  uint32_t w = 0, h = 0;
+  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) return false;
+  return w > 0 && h > 0 && PictureSizeRefused(w, h);
+}
+
 bool ReadPageInfo(TIFF* tif, PageInfo& info) {
   uint32_t w = 0, h = 0;
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) return false;
@@ -330,10 +336,12 @@ TiffDecodeResult DecodeTiffPage(const std::string& path, int page, Bitmap& bmp) 
     }
     if (page > 0 && !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(page))) return TiffDecodeResult::Failed;
     PageInfo info;
-    if (!ReadPageInfo(tif.get(), info)) return TiffDecodeResult::Failed;
+    if (!ReadPageInfo(tif.get(), info)) {
+      return PageTooLarge(tif.get()) ? TiffDecodeResult::TooLarge : TiffDecodeResult::Failed;
+    }
     return DecodeCurrentPage(tif.get(), info, bmp);
   } catch (const std::bad_alloc&) {
-    return TiffDecodeResult::Failed;
+    return TiffDecodeResult::OutOfMemory;
   }
 }
 

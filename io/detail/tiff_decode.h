@@ -9,10 +9,12 @@
 namespace tavrel::detail {
 
 enum class TiffDecodeResult {
-  NotTiff,  // the file is not a TIFF (the caller may try other formats)
-  NoPage,   // a TIFF without the requested page (or without any page)
-  Decoded,  // `bmp` holds the page
-  Failed,   // a TIFF whose page cannot be decoded (corrupt, too large, I/O error)
+  NotTiff,      // the file is not a TIFF (the caller may try other formats)
+  NoPage,       // a TIFF without the requested page (or without any page)
+  Decoded,      // `bmp` holds the page
+  Failed,       // a TIFF whose page cannot be decoded (corrupt, I/O error)
+  TooLarge,     // a page beyond the picture size cap (limits.h)
+  OutOfMemory,  // memory ran out while decoding the page
 };
 
 // Decodes page `page` (0-based) of the file at `path` into `bmp`, in the

@@ -58,6 +58,10 @@ struct PageInfo {
 // 64 pixels more, for the cost of its allocation).
 bool ReadPageInfo(TIFF* tif, PageInfo& info);
 
+// True when the current page claims a size above 0 that is beyond the cap,
+// which is one of the reasons ReadPageInfo refuses it.
+bool PageTooLarge(TIFF* tif);
+
 // The bytes of compressed data that the current page's strips (or tiles)
 // claim, added up; UINT64_MAX when a count is unreadable or beyond the file.
 // Pages of a genuine file do not share data, so over the pages of one file

@@ -26,6 +26,7 @@ namespace tavrel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ExpectSystemFileError;
 using test::ReadBytes;
 using test::ScratchFolder;
 using test::WriteBytes;
@@ -337,11 +338,11 @@ TEST(TiffWriters, ReplaceAnExistingFileAndFailWithFileError) {
   EXPECT_EQ(TiffToV2I(fn), (V2I{{1, 2}}));
 
   const std::string nowhere = dir / "no/such/folder/out.tif";
-  EXPECT_THROW(V2IToTiff16bits(V2I{{1}}, nowhere), FileError);
-  EXPECT_THROW(V3UCToTiffMP(V3UC{{{1}}}, nowhere), FileError);
+  ExpectSystemFileError([&] { V2IToTiff16bits(V2I{{1}}, nowhere); }, nowhere, ENOENT);
+  ExpectSystemFileError([&] { V3UCToTiffMP(V3UC{{{1}}}, nowhere); }, nowhere, ENOENT);
   // A folder in the target's place is left as it is.
   fs::create_directory(dir / "taken.tif");
-  EXPECT_THROW(V3UCToTiffMP(V3UC{{{1}}}, dir / "taken.tif"), FileError);
+  ExpectSystemFileError([&] { V3UCToTiffMP(V3UC{{{1}}}, dir / "taken.tif"); }, dir / "taken.tif", EISDIR);
   EXPECT_TRUE(fs::is_directory(dir / "taken.tif"));
 }
 
@@ -415,6 +416,12 @@ TEST(TiffErrors, FileThatIsNoTiffThrowsFileError) {
   ASSERT_EQ(::mkfifo((dir / "fifo.tif").c_str(), 0600), 0);
   for (const auto& [name, read] : kReaders) EXPECT_THROW(read(dir / "fifo.tif"), FileError) << name;
   try {
+    TiffMPGetZ(dir / "fifo.tif");
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.reason(), "cannot be opened for reading: not a regular file");
+    EXPECT_FALSE(e.code());
+  }
+  try {
     TiffMPGetZ(dir / "text.tif");
   } catch (const FileError& e) {
     EXPECT_EQ(e.path(), dir / "text.tif");
@@ -437,6 +444,13 @@ TEST(TiffErrors, TruncatedPixelDataIsRefusedNotZeroFilled) {
   V2UC IM, IR, IG, IB;
   int number = 0;
   EXPECT_THROW(TiffMPToV2UC(fn, number, IM, IR, IG, IB), FileError);
+  // A damaged file is no failure of the system: the reason says what is wrong, without a system error.
+  try {
+    TiffMPToV2UC(fn, number, IM, IR, IG, IB);
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.reason(), "cannot decode page 0");
+    EXPECT_FALSE(e.code());
+  }
   Bitmap out;
   EXPECT_EQ(detail::DecodeTiffPage(fn, 0, out), detail::TiffDecodeResult::Failed);
   // A corrupt TIFF is not handed to the BMP decoder: the picture reader fails.
@@ -477,10 +491,11 @@ TEST(TiffErrors, HugeClaimsAreRefusedBeforeDecoding) {
     const char* what;
     uint32_t w, h;
     uint16_t spp, compression, photometric;
+    detail::TiffDecodeResult result = detail::TiffDecodeResult::Failed;
   };
   const Case cases[] = {
-      {"more than 2^30 pixels", 65536, 65536, 1, 1, 0},
-      {"2^30 pixels in rows of one", 1, 1 << 30, 1, 1, 0},
+      {"more than 2^30 pixels", 65536, 65536, 1, 1, 0, detail::TiffDecodeResult::TooLarge},
+      {"2^30 pixels in rows of one", 1, 1 << 30, 1, 1, 0, detail::TiffDecodeResult::TooLarge},
       {"uncompressed strip far shorter than the page", 30000, 30000, 1, 1, 0},
       {"Deflate strip that cannot expand to the page", 30000, 30000, 1, 8, 0},
       {"colour page through RGBA", 30000, 30000, 3, 5, 0},
@@ -502,7 +517,7 @@ TEST(TiffErrors, HugeClaimsAreRefusedBeforeDecoding) {
     int number = 0;
     EXPECT_THROW(TiffMPToV2UC(fn, number, IM, IR, IG, IB), FileError) << c.what;
     Bitmap bmp;
-    EXPECT_EQ(detail::DecodeTiffPage(fn, 0, bmp), detail::TiffDecodeResult::Failed) << c.what;
+    EXPECT_EQ(detail::DecodeTiffPage(fn, 0, bmp), c.result) << c.what;
     EXPECT_TRUE(bmp.data.empty());
   }
 }
