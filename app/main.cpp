@@ -55,7 +55,7 @@ void RunStages(const tavrel::Parameters& params, Outcome& outcome) {
     const tavrel::LobeInput read = tavrel::ReadLobeImage(params.IN, image, &readAsZeros);
     if (read != tavrel::LobeInput::kRead) {
       outcome.code =
-          read == tavrel::LobeInput::kOutOfMemory ? tavrel::kExitOutOfMemory : tavrel::kExitInputImage;
+          read == tavrel::LobeInput::kOutOfMemory ? tavrel::kExitUnexpected : tavrel::kExitInputImage;
       outcome.message = std::string(tavrel::LobeInputMessage(read)) + ": " + Quoted(params.IN);
       return;
     }
@@ -80,7 +80,7 @@ void RunStages(const tavrel::Parameters& params, Outcome& outcome) {
       outcome.code = tavrel::kExitExport;
     }
   } catch (const std::bad_alloc&) {
-    outcome.code = tavrel::kExitOutOfMemory;
+    outcome.code = tavrel::kExitUnexpected;
     outcome.message = "out of memory " + stage;
   }
 }
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {
     PrintLine("out of memory");
-    return tavrel::kExitOutOfMemory;
+    return tavrel::kExitUnexpected;
   } catch (const std::exception& e) {
     PrintLine(std::string("unexpected failure: ") + e.what());
   } catch (...) {

@@ -20,8 +20,7 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitNoParameterFile = -1;         // no file at the path, or not a regular file
 constexpr int kExitParameterNotWellFormed = -2;  // not a well-formed XML document (an empty file included)
 constexpr int kExitParameterUnreadable = -5;     // the file is there but cannot be read
-constexpr int kExitUnexpected = -6;              // an unforeseen failure inside the program
-constexpr int kExitOutOfMemory = -7;             // memory ran out (reading or analysing the image)
+constexpr int kExitUnexpected = -6;  // memory ran out, or an unforeseen failure inside the program
 
 // The seven parameters, as read. Missing elements or attributes give the empty
 // text, and 0 for fs1.

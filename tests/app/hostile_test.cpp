@@ -175,7 +175,7 @@ std::string RunLengthPicture(int W, int H) {
   return b + rle;
 }
 
-// Memory running out ends the run with -7 and its one line, whatever stage
+// Memory running out ends the run with -6 and its one line, whatever stage
 // it reaches: the 32-megapixel picture needs several hundred megabytes to
 // analyse, the program itself about 50 of its 128 megabytes of address space.
 // (AddressSanitizer reserves far more address space than any such limit.)
@@ -190,7 +190,7 @@ TEST(Hostile, OutOfMemoryIsReportedInItsOwnWords) {
   RunOptions options;
   options.limits = {{RLIMIT_AS, rlim_t{128} << 20}};
   const ProgramResult r = run.Run(options);
-  ExpectOneLineFailure(r, -7);
+  ExpectOneLineFailure(r, -6);
   EXPECT_EQ(r.err.rfind("Tavrel: out of memory ", 0), 0u) << r.err;
   EXPECT_NE(r.err.find("\"in.bmp\""), std::string::npos) << r.err;
   EXPECT_EQ(run.Listing(), before);
