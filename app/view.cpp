@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -27,16 +28,16 @@ bool Rectangular(const V2UC& im, int W) {
 void PaintDoubled(const V2UC& I, int W, Surface& view) {
   VUC R, G, B;
   CreateLUTGlow(R, G, B);
+  // One table of whole pixels, then each row of the left copy from it and
+  // the right copy as a copy of the left one.
+  uint8_t rgb[256][3];
+  for (int i = 0; i < 256; ++i) rgb[i][0] = R[i], rgb[i][1] = G[i], rgb[i][2] = B[i];
+  const std::size_t half = 3 * static_cast<std::size_t>(W);
   for (int y = 0; y < GetH(I); ++y) {
     const uint8_t* in = I[y].data();
     uint8_t* left = view.row(y);
-    uint8_t* right = left + 3 * static_cast<std::size_t>(W);
-    for (int x = 0; x < W; ++x) {
-      const uint8_t v = in[x];
-      left[3 * x] = right[3 * x] = R[v];
-      left[3 * x + 1] = right[3 * x + 1] = G[v];
-      left[3 * x + 2] = right[3 * x + 2] = B[v];
-    }
+    for (int x = 0; x < W; ++x) std::memcpy(left + 3 * x, rgb[in[x]], 3);
+    std::memcpy(left + half, left, half);
   }
 }
 

@@ -1,6 +1,8 @@
 // The glow colour tables and their application to byte images.
 #include "glow.h"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "detail/planes.h"
@@ -41,18 +43,46 @@ void ApplyLUT(const V2UC& I, const VUC& R, const VUC& G, const VUC& B, V2UC& TR,
     TB.clear();
     return;
   }
-  // Blue, green and red are the first, second and third byte planes. The
-  // planes are made aside, so that an output may also be the input.
-  const auto apply = [&](const VUC& table) {
-    V2UC plane = CreateV2UC(W, H);
-    for (int y = 0; y < H; ++y) {
-      const uint8_t* in = I[y].data();
-      uint8_t* out = plane[y].data();
-      for (int x = 0; x < W; ++x) out[x] = table[in[x]];
+  // Blue, green and red are the first, second and third byte planes. One
+  // pass per row reads each grey value once and writes the three planes; the
+  // tables are read through plain pointers (stores through the output's byte
+  // pointers could otherwise alias the vectors and reload them every pixel).
+  // The planes are made aside, so that an output may also be the input.
+  const uint8_t* tb = B.data();
+  const uint8_t* tg = G.data();
+  const uint8_t* tr = R.data();
+  V2UC blue(H), green(H), red(H);
+  for (int y = 0; y < H; ++y) {
+    const uint8_t* in = I[y].data();
+    blue[y].resize(W);
+    green[y].resize(W);
+    red[y].resize(W);
+    uint8_t* ob = blue[y].data();
+    uint8_t* og = green[y].data();
+    uint8_t* orr = red[y].data();
+    // Eight pixels at a time: one load of their grey values, and one store
+    // of their eight table entries per plane.
+    int x = 0;
+    for (; x + 8 <= W; x += 8) {
+      uint64_t v, b = 0, g = 0, r = 0;
+      std::memcpy(&v, in + x, 8);
+      for (int k = 0; k < 8; ++k) {
+        const unsigned i = static_cast<unsigned>(v >> (8 * k)) & 0xFF;
+        b |= uint64_t{tb[i]} << (8 * k);
+        g |= uint64_t{tg[i]} << (8 * k);
+        r |= uint64_t{tr[i]} << (8 * k);
+      }
+      std::memcpy(ob + x, &b, 8);
+      std::memcpy(og + x, &g, 8);
+      std::memcpy(orr + x, &r, 8);
     }
-    return plane;
-  };
-  V2UC blue = apply(B), green = apply(G), red = apply(R);
+    for (; x < W; ++x) {
+      const uint8_t v = in[x];
+      ob[x] = tb[v];
+      og[x] = tg[v];
+      orr[x] = tr[v];
+    }
+  }
   TR = std::move(blue);
   TG = std::move(green);
   TB = std::move(red);

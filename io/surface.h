@@ -85,11 +85,10 @@ class Surface {
 };
 
 // Writes the surface as an 8-bit RGB PNG file at `fnOUT` (non-interlaced,
-// zlib's default compression). An existing file is replaced only once the new
-// one is complete. Returns false, writing nothing, for the empty surface;
-// false, leaving any old file intact, when the file cannot be written (for
-// example, the folder does not exist); else true.
-// Cost: one pass over the rows, compressed as they are written.
+// 96 dots per inch; the Sub filter and zlib level 3, chosen for speed). An existing file is replaced only
+// once the new one is complete. Returns false, writing nothing, for the empty surface; false, leaving any old
+// file intact, when the file cannot be written (for example, the folder does not exist); else true. Cost: one
+// pass over the rows, compressed as they are written.
 bool SurfaceToPng(const Surface& g, const std::string& fnOUT);
 
 }  // namespace tavrel

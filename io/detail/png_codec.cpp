@@ -115,6 +115,12 @@ bool WriteRgbRows(png_structp png, png_infop info, int W, int H, const uint8_t* 
   png_set_IHDR(png, info, static_cast<png_uint_32>(W), static_cast<png_uint_32>(H), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_pHYs(png, info, 3780, 3780, PNG_RESOLUTION_METER);  // 96 dots per inch
+  // Speed over the last few per cent of size: libpng's defaults (level 6,
+  // every filter tried on every row) write a false-colour view about four
+  // times slower than level 3 with the Sub filter alone, whose files are no
+  // larger on such smooth pictures.
+  png_set_compression_level(png, 3);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_write_info(png, info);
   for (int y = 0; y < H; ++y) png_write_row(png, rgb + static_cast<std::size_t>(y) * stride);
   png_write_end(png, info);

@@ -32,7 +32,7 @@ bool DecodePng(const ByteSource& src, Bitmap& bmp);
 bool DecodePng(const uint8_t* data, std::size_t size, Bitmap& bmp);
 
 // Writes a W x H picture as an 8-bit RGB PNG file at `path` (non-interlaced,
-// zlib's default compression, 96 dots per inch); row y is the 3 x W bytes
+// the Sub filter and zlib level 3, 96 dots per inch); row y is the 3 x W bytes
 // red, green, blue at rgb + y x stride. The file replaces an existing one only
 // once complete (detail::FileReplacement).
 // Returns false when W or H is not above 0, when the picture exceeds

@@ -51,7 +51,8 @@ Surface ViewWithoutText(const V2UC& I, bool (*inLobe)(int, int), int xm, int ym)
     int x0 = 1 << 30, x1 = -1, y0 = 1 << 30, y1 = -1;
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < 2 * W; ++x)
-        if (inLobe(x, y)) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        if (inLobe(x, y))
+          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
     for (const int s : {-W, 0, W})
       for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
@@ -128,8 +129,9 @@ TEST(LobeView, ShowsTheWholeLobeAcrossTheEdgeWithItsMeasures) {
   EXPECT_GT(d.x0, W + 10 + 1);
   EXPECT_LT(d.x0, W + 10 + 10);
   EXPECT_EQ(d.y0, 32);
-  ExpectTextAt(view, want, d,
-               "Pole 1\nDistance 40,00\nRadialDeviation 20\nTangentialDeviation 16\nXPosition 150\nYPosition 32");
+  ExpectTextAt(
+      view, want, d,
+      "Pole 1\nDistance 40,00\nRadialDeviation 20\nTangentialDeviation 16\nXPosition 150\nYPosition 32");
 }
 
 // A wide lobe that touches column 0 and not column W - 1 is measured in the
@@ -150,8 +152,9 @@ TEST(LobeView, PutsTheTextLeftOfTheLobeWhenItDoesNotFitRight) {
   EXPECT_LT(d.x1, W - 1);
   EXPECT_GT(d.x1, W - 10);
   EXPECT_EQ(d.y0, 40);
-  ExpectTextAt(view, want, d,
-               "Pole 1\nDistance 50.00\nRadialDeviation 60\nTangentialDeviation 20\nXPosition 160\nYPosition 40");
+  ExpectTextAt(
+      view, want, d,
+      "Pole 1\nDistance 50.00\nRadialDeviation 60\nTangentialDeviation 20\nXPosition 160\nYPosition 40");
 }
 
 TEST(LobeView, WithoutALobeShowsTheMaximumAndTheSentinels) {
@@ -165,8 +168,9 @@ TEST(LobeView, WithoutALobeShowsTheMaximumAndTheSentinels) {
   ASSERT_TRUE(d.onlyText);
   EXPECT_GT(d.x0, 80 + kViewMaximumArm);
   EXPECT_EQ(d.y0, 0);  // the text is kept inside the view
-  ExpectTextAt(view, want, d,
-               "Pole 1\nDistance 1.00\nRadialDeviation -1\nTangentialDeviation -1\nXPosition -1\nYPosition -1");
+  ExpectTextAt(
+      view, want, d,
+      "Pole 1\nDistance 1.00\nRadialDeviation -1\nTangentialDeviation -1\nXPosition -1\nYPosition -1");
 
   // An image of zeros: no maximum, the text at the top-left corner.
   I = CreateV2UC(W, H);
@@ -175,8 +179,9 @@ TEST(LobeView, WithoutALobeShowsTheMaximumAndTheSentinels) {
   ASSERT_TRUE(z.onlyText);
   EXPECT_LT(z.x0, 8);
   EXPECT_LT(z.y0, 8);
-  ExpectTextAt(dark, ViewWithoutText(I, nullptr, -1, 0), z,
-               "Pole 1\nDistance -1.00\nRadialDeviation -2\nTangentialDeviation -2\nXPosition -2\nYPosition -2");
+  ExpectTextAt(
+      dark, ViewWithoutText(I, nullptr, -1, 0), z,
+      "Pole 1\nDistance -1.00\nRadialDeviation -2\nTangentialDeviation -2\nXPosition -2\nYPosition -2");
 }
 
 TEST(LobeView, ImagesThatDoNotMatchTheResultGiveNoView) {

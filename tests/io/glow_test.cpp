@@ -137,6 +137,30 @@ TEST(ApplyLUT, PlanesCarryTheTableColoursByBytePosition) {
   EXPECT_EQ(TB, I);  // R is the identity
 }
 
+// Widths on both sides of the eight-pixel blocks of the row loop.
+TEST(ApplyLUT, MatchesTableLookupOnRandomImages) {
+  std::mt19937 rng(20260113);
+  for (int i = 0; i < 60; ++i) {
+    const int W = 1 + static_cast<int>(rng() % 41), H = 1 + static_cast<int>(rng() % 5);
+    V2UC I = CreateV2UC(W, H);
+    for (VUC& row : I)
+      for (uint8_t& v : row) v = static_cast<uint8_t>(rng());
+    VUC R(256), G(256), B(256);
+    for (VUC* t : {&R, &G, &B})
+      for (uint8_t& v : *t) v = static_cast<uint8_t>(rng());
+    V2UC TR, TG, TB;
+    ApplyLUT(I, R, G, B, TR, TG, TB);
+    ASSERT_EQ(GetW(TR), W);
+    ASSERT_EQ(GetH(TB), H);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        ASSERT_EQ(TR[y][x], B[I[y][x]]) << W << " wide, " << x << "," << y;
+        ASSERT_EQ(TG[y][x], G[I[y][x]]) << W << " wide, " << x << "," << y;
+        ASSERT_EQ(TB[y][x], R[I[y][x]]) << W << " wide, " << x << "," << y;
+      }
+  }
+}
+
 TEST(ApplyLUT, DegenerateInputsGiveImagesWithoutRows) {
   const VUC full(256, 1), shortTable(255, 1);
   V2UC ragged = {{1, 2, 3}, {4}};
@@ -175,7 +199,8 @@ int ExpectGlowShape(const Surface& s, const std::string& str, const Font& font, 
       const Colour c = s.At(x, y);
       if (c == kBackground) continue;
       EXPECT_TRUE(c == col || c == kBlack) << "pixel " << x << "," << y;
-      EXPECT_TRUE(x >= x0 - 1 && x <= x1 && y >= y0 - 1 && y <= y1) << "pixel " << x << "," << y << " outside";
+      EXPECT_TRUE(x >= x0 - 1 && x <= x1 && y >= y0 - 1 && y <= y1)
+          << "pixel " << x << "," << y << " outside";
       if (c == col) {
         ++text;
         left |= x == x0, right |= x == x1 - 1, top |= y == y0, bottom |= y == y1 - 1;
@@ -217,8 +242,9 @@ TEST_P(GlowTextShape, WhiteTextInsideItsBoxWithABlackOutline) {
 INSTANTIATE_TEST_SUITE_P(
     GlowText, GlowTextShape,
     testing::Values(TextCase{"Measure", "Distance 70.00", LabelFont(), 10, 8},
-                    TextCase{"SixLines", "Pole 1\nDistance 70.00\nRadialDeviation 41\nTangentialDeviation 33\n"
-                                         "XPosition 348\nYPosition 54",
+                    TextCase{"SixLines",
+                             "Pole 1\nDistance 70.00\nRadialDeviation 41\nTangentialDeviation 33\n"
+                             "XPosition 348\nYPosition 54",
                              LabelFont(), 3, 0},
                     TextCase{"AccentsAndDescenders", "Éàgjpqy €", LabelFont(), 20, 30},
                     TextCase{"CarriageReturnLineFeed", "a\r\nb\r\n", LabelFont(), 0, 0},
@@ -297,7 +323,7 @@ TEST(GlowText, SameCallTwiceGivesIdenticalPixels) {
 TEST(GlowText, ClippingKeepsThePartThatFallsOnTheSurface) {
   constexpr int W = 40, H = 16, M = 200;
   const std::string str = "Tangential\nDeviation 33";
-  const std::pair<int, int> positions[] = {{-5, -4}, {-30, 3}, {25, -10}, {30, 8},  {2, 12},
+  const std::pair<int, int> positions[] = {{-5, -4}, {-30, 3}, {25, -10}, {30, 8}, {2, 12},
                                            {-70, 2}, {50, 2},  {3, -40},  {3, 17}, {-120, -60}};
   for (const auto& [cx, cy] : positions) {
     Surface small = Background(W, H), large = Background(W + 2 * M, H + 2 * M);
@@ -338,10 +364,21 @@ TEST(GlowText, NothingToDrawChangesNothing) {
 
 TEST(GlowText, MalformedUtf8IsDrawnAsReplacementCharacters) {
   Surface bad = Background(80, 20), replaced = Background(80, 20);
-  AffichageLueurExterne(bad, std::string("A\xFF" "B\xE2\x82", 5), 2, 2);
-  AffichageLueurExterne(replaced, "A\xEF\xBF\xBD" "B\xEF\xBF\xBD", 2, 2);
+  AffichageLueurExterne(bad,
+                        std::string("A\xFF"
+                                    "B\xE2\x82",
+                                    5),
+                        2, 2);
+  AffichageLueurExterne(replaced,
+                        "A\xEF\xBF\xBD"
+                        "B\xEF\xBF\xBD",
+                        2, 2);
   EXPECT_EQ(bad, replaced);
-  EXPECT_GT(MeasureText("A\xFF" "B", LabelFont()).width, MeasureText("A", LabelFont()).width);
+  EXPECT_GT(MeasureText("A\xFF"
+                        "B",
+                        LabelFont())
+                .width,
+            MeasureText("A", LabelFont()).width);
 }
 
 // A large font and a long text on a surface larger than one rasterisation tile.

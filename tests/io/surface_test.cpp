@@ -35,7 +35,8 @@ TEST(Surface, PlanesGoInAndOutByBytePosition) {
   ASSERT_EQ(s.height(), 5);
   // TR is the first byte of a BMP pixel (blue), TB the third (red).
   for (int y = 0; y < 5; ++y)
-    for (int x = 0; x < 7; ++x) EXPECT_EQ(s.At(x, y), (Colour{TB[y][x], TG[y][x], TR[y][x]})) << x << "," << y;
+    for (int x = 0; x < 7; ++x)
+      EXPECT_EQ(s.At(x, y), (Colour{TB[y][x], TG[y][x], TR[y][x]})) << x << "," << y;
   V2UC R, G, B = {{1, 2, 3}};
   s.ToPlanes(R, G, B);
   EXPECT_EQ(R, TR);
@@ -89,7 +90,8 @@ Surface Pattern(int W, int H) {
   Surface s(W, H);
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x)
-      s.Set(x, y, {static_cast<uint8_t>(3 * x + y), static_cast<uint8_t>(7 * y), static_cast<uint8_t>(x ^ y)});
+      s.Set(x, y,
+            {static_cast<uint8_t>(3 * x + y), static_cast<uint8_t>(7 * y), static_cast<uint8_t>(x ^ y)});
   return s;
 }
 
