@@ -41,50 +41,59 @@ void PaintDoubled(const V2UC& I, int W, Surface& view) {
   }
 }
 
+// Positions are taken as 64-bit integers: a lobe and its copies one period
+// away reach beyond the int range on the widest views.
+
+void SetClipped(Surface& view, int64_t x, int64_t y, Colour c) {
+  if (x >= 0 && y >= 0 && x < view.width() && y < view.height())
+    view.Set(static_cast<int>(x), static_cast<int>(y), c);
+}
+
 // The sides of the box [X0, X1] x [Y0, Y1], inclusive, clipped to the view.
-void DrawBox(Surface& view, int X0, int X1, int Y0, int Y1, Colour c) {
-  for (int x = X0; x <= X1; ++x) {
-    view.Set(x, Y0, c);
-    view.Set(x, Y1, c);
+void DrawBox(Surface& view, int64_t X0, int64_t X1, int64_t Y0, int64_t Y1, Colour c) {
+  for (int64_t x = std::max<int64_t>(X0, 0); x <= X1 && x < view.width(); ++x) {
+    SetClipped(view, x, Y0, c);
+    SetClipped(view, x, Y1, c);
   }
-  for (int y = Y0; y <= Y1; ++y) {
-    view.Set(X0, y, c);
-    view.Set(X1, y, c);
+  for (int64_t y = std::max<int64_t>(Y0, 0); y <= Y1 && y < view.height(); ++y) {
+    SetClipped(view, X0, y, c);
+    SetClipped(view, X1, y, c);
   }
 }
 
 // The contour of the lobe mask placed with its top-left pixel at (X0, Y0):
 // the mask pixels with a direct neighbour outside the mask (outside the box
 // is outside the lobe), clipped to the view.
-void DrawContour(Surface& view, const V2UC& mask, int X0, int Y0, Colour c) {
+void DrawContour(Surface& view, const V2UC& mask, int64_t X0, int64_t Y0, Colour c) {
   const int w = GetW(mask), h = GetH(mask);
   const auto in = [&](int u, int v) { return u >= 0 && v >= 0 && u < w && v < h && mask[v][u] != 0; };
   for (int v = 0; v < h; ++v) {
     for (int u = 0; u < w; ++u) {
       if (in(u, v) && !(in(u - 1, v) && in(u + 1, v) && in(u, v - 1) && in(u, v + 1))) {
-        view.Set(X0 + u, Y0 + v, c);
+        SetClipped(view, X0 + u, Y0 + v, c);
       }
     }
   }
 }
 
-void DrawCross(Surface& view, int x, int y, Colour c) {
+void DrawCross(Surface& view, int64_t x, int64_t y, Colour c) {
   for (int d = -kViewMaximumArm; d <= kViewMaximumArm; ++d) {
-    view.Set(x + d, y, c);
-    view.Set(x, y + d, c);
+    SetClipped(view, x + d, y, c);
+    SetClipped(view, x, y + d, c);
   }
 }
 
 // Where the text goes: right of the anchor [X0, X1] x [Y0, ...] when its ink
 // and outline fit in the view there, else left of it; its top level with Y0;
 // then moved inside the view as far as it fits.
-void PlaceText(const TextBox& ink, int X0, int X1, int Y0, int viewW, int viewH, int& cx, int& cy) {
+void PlaceText(const TextBox& ink, int64_t X0, int64_t X1, int64_t Y0, int viewW, int viewH, int& cx,
+               int& cy) {
   // Ink plus the one-pixel outline, relative to (cx, cy).
   const int64_t left = int64_t{ink.x} - 1, top = int64_t{ink.y} - 1;
   const int64_t width = int64_t{ink.width} + 2, height = int64_t{ink.height} + 2;
-  int64_t x = int64_t{X1} + 1 + kTextGap - left;
-  if (x + left + width > viewW) x = int64_t{X0} - kTextGap - (left + width);
-  int64_t y = int64_t{Y0} - top;
+  int64_t x = X1 + 1 + kTextGap - left;
+  if (x + left + width > viewW) x = X0 - kTextGap - (left + width);
+  int64_t y = Y0 - top;
   // Inside the view: the right and bottom edges first, so that a text larger
   // than the view keeps its beginning in sight.
   x = std::max(std::min(x, viewW - (left + width)), -left);
@@ -123,15 +132,19 @@ Surface LobeView(const V2UC& I, const LobeResult& lobe, const NumberConventions&
                      within(m.XPosition, 2 * W) && within(m.YPosition, H) &&
                      within(m.RadialDeviation, 2 * W) && within(m.TangentialDeviation, H);
   const bool hasMaximum = lobe.x0 >= 0 && lobe.x0 < W && lobe.y0 >= 0 && lobe.y0 < H;
-  int X0 = 0, X1 = 0, Y0 = 0;
+  int64_t X0 = 0, X1 = 0, Y0 = 0;
   if (found) {
-    X0 = static_cast<int>(m.XPosition);
-    X1 = X0 + static_cast<int>(m.RadialDeviation);
-    Y0 = static_cast<int>(m.YPosition);
-    const int Y1 = Y0 + static_cast<int>(m.TangentialDeviation);
+    X0 = static_cast<int64_t>(m.XPosition);
+    X1 = X0 + static_cast<int64_t>(m.RadialDeviation);
+    Y0 = static_cast<int64_t>(m.YPosition);
+    const int64_t Y1 = Y0 + static_cast<int64_t>(m.TangentialDeviation);
     // The lobe where it was measured, and its copies one period away.
-    for (const int shift : {-W, 0, W}) DrawBox(view, X0 + shift, X1 + shift, Y0, Y1, kViewBox);
-    for (const int shift : {-W, 0, W}) DrawContour(view, lobe.lobe, X0 + shift, Y0, kViewContour);
+    for (const int64_t shift : {-int64_t{W}, int64_t{0}, int64_t{W}}) {
+      DrawBox(view, X0 + shift, X1 + shift, Y0, Y1, kViewBox);
+    }
+    for (const int64_t shift : {-int64_t{W}, int64_t{0}, int64_t{W}}) {
+      DrawContour(view, lobe.lobe, X0 + shift, Y0, kViewContour);
+    }
   } else if (hasMaximum) {
     X0 = lobe.x0 - kViewMaximumArm;
     X1 = lobe.x0 + kViewMaximumArm;
@@ -139,7 +152,7 @@ Surface LobeView(const V2UC& I, const LobeResult& lobe, const NumberConventions&
   }
   if (hasMaximum) {
     DrawCross(view, lobe.x0, lobe.y0, kViewMaximum);
-    DrawCross(view, lobe.x0 + W, lobe.y0, kViewMaximum);
+    DrawCross(view, int64_t{lobe.x0} + W, lobe.y0, kViewMaximum);
   }
 
   const std::string text = MeasuresText(m, conventions);
