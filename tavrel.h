@@ -22,6 +22,7 @@
 #include "morphology/erosion.h"
 #include "morphology/reconstruction.h"
 
+#include "components/extreme_points.h"
 #include "components/filters.h"
 #include "components/labelling.h"
 #include "components/measures.h"

@@ -239,4 +239,30 @@ V2UC PaintRuns(const RunLabelling& L, const VUC& table, uint8_t background) {
   return out;
 }
 
+V2UC CopyKeptRuns(const V2UC& T, const RunLabelling& L, const VUC& keep) {
+  V2UC out(static_cast<size_t>(L.H), VUC(static_cast<size_t>(L.W), 0));
+  for (int y = 0; y < L.H; ++y) {
+    const VUC& in = T[y];
+    const int have = static_cast<int>(in.size());
+    for (const Run* r = L.RowBegin(y); r != L.RowEnd(y); ++r) {
+      // Runs come from T itself, so they lie within its row; the bound only
+      // guards callers that label another image of the same size.
+      if (keep[r->label] && r->start < have)
+        std::copy(in.begin() + r->start, in.begin() + std::min(r->end, have), out[y].begin() + r->start);
+    }
+  }
+  return out;
+}
+
+RunsByComponent::RunsByComponent(const RunLabelling& L)
+    : first(static_cast<size_t>(L.count) + 1, 0), index(L.runs.size()) {
+  for (const Run& r : L.runs) ++first[r.label];
+  for (size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
+  // first[k] now ends component k; filling from the back keeps raster order.
+  for (size_t i = L.runs.size(); i-- > 0;) index[--first[L.runs[i].label]] = static_cast<int>(i);
+  // first[k] starts component k; shift so that first[k - 1] starts component k.
+  first.erase(first.begin());
+  first.push_back(static_cast<int>(L.runs.size()));
+}
+
 }  // namespace tavrel::detail
