@@ -25,7 +25,8 @@ void SumRow(const uint8_t* p, int w, uint64_t& sx, uint64_t& count) {
 // Sum of the columns start .. end - 1 of a run.
 uint64_t RunColumnSum(int start, int end) {
   // (end - start) * (start + end - 1) is even: one factor of the two is.
-  return static_cast<uint64_t>(end - start) * (static_cast<uint64_t>(start) + static_cast<uint64_t>(end) - 1) / 2;
+  return static_cast<uint64_t>(end - start) *
+         (static_cast<uint64_t>(start) + static_cast<uint64_t>(end) - 1) / 2;
 }
 
 }  // namespace

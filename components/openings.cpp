@@ -3,8 +3,8 @@
 #include "openings.h"
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
 #include "../intensity/transforms.h"

@@ -255,11 +255,17 @@ V2UC CopyKeptRuns(const V2UC& T, const RunLabelling& L, const VUC& keep) {
 }
 
 RunsByComponent::RunsByComponent(const RunLabelling& L)
-    : first(static_cast<size_t>(L.count) + 1, 0), index(L.runs.size()) {
+    : first(static_cast<size_t>(L.count) + 1, 0), index(L.runs.size()), row(L.runs.size()) {
   for (const Run& r : L.runs) ++first[r.label];
   for (size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
   // first[k] now ends component k; filling from the back keeps raster order.
-  for (size_t i = L.runs.size(); i-- > 0;) index[--first[L.runs[i].label]] = static_cast<int>(i);
+  for (int y = L.H - 1; y >= 0; --y) {
+    for (int i = L.rowStart[y + 1] - 1; i >= L.rowStart[y]; --i) {
+      const int at = --first[L.runs[i].label];
+      index[at] = i;
+      row[at] = y;
+    }
+  }
   // first[k] starts component k; shift so that first[k - 1] starts component k.
   first.erase(first.begin());
   first.push_back(static_cast<int>(L.runs.size()));

@@ -79,10 +79,12 @@ std::vector<Extent> Extents(const RunLabelling& L);
 void GreyRanges(const V2UC& T, const RunLabelling& L, VI& imin, VI& imax);
 
 // The runs of each component, in raster order: the runs of component k are
-// L.runs[index[i]] for i in [first[k - 1], first[k]). One counting sort.
+// L.runs[index[i]], in row row[i], for i in [first[k - 1], first[k]). One
+// counting sort.
 struct RunsByComponent {
   std::vector<int> first;  // N + 1 entries
   std::vector<int> index;  // one entry per run
+  std::vector<int> row;    // the row of each entry of index
   explicit RunsByComponent(const RunLabelling& L);
 };
 

@@ -23,9 +23,9 @@ V2UC Marked(const V2UC& like, std::initializer_list<std::pair<int, int>> points)
 struct CentreCase {
   const char* name;
   V2UC image;
-  double x, y;                          // CentreInertie
-  std::pair<int, int> marker;           // its marker
-  VD ccx, ccy;                          // CentreInertieCC
+  double x, y;                 // CentreInertie
+  std::pair<int, int> marker;  // its marker
+  VD ccx, ccy;                 // CentreInertieCC
   std::vector<std::pair<int, int>> ccMarkers;
   friend void PrintTo(const CentreCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -48,18 +48,36 @@ TEST_P(CentreCases, MatchHandWorkedCentres) {
 
 INSTANTIATE_TEST_SUITE_P(
     Centres, CentreCases,
-    ::testing::Values(
-        CentreCase{"OnePixel", Mask({"....", "....", "....", "....", "....", "...#"}), 3, 5, {3, 5}, {3}, {5},
-                   {{3, 5}}},
-        // The mean (0.5, 0) truncates to (0, 0).
-        CentreCase{"TwoPixelsTruncate", Mask({"##.", "..."}), 0.5, 0, {0, 0}, {0.5}, {0}, {{0, 0}}},
-        // The centre of a ring lies in its hole and is marked there.
-        CentreCase{"RingCentreInHole", Mask({"......", ".###..", ".#.#..", ".###..", "......"}), 2, 2, {2, 2},
-                   {2}, {2}, {{2, 2}}},
-        // Entry 0 is the component met first in the row scan, though it lies to the right.
-        CentreCase{"TwoComponentsInScanOrder", Mask({"...1", "#...", "#.77"}), 8.0 / 5, 7.0 / 5, {1, 1},
-                   {3, 0, 2.5}, {0, 1.5, 2}, {{3, 0}, {0, 1}, {2, 2}}},
-        CentreCase{"EmptyImageMarksOrigin", Mask({"...", "..."}), 0, 0, {0, 0}, {}, {}, {}}),
+    ::testing::Values(CentreCase{"OnePixel",
+                                 Mask({"....", "....", "....", "....", "....", "...#"}),
+                                 3,
+                                 5,
+                                 {3, 5},
+                                 {3},
+                                 {5},
+                                 {{3, 5}}},
+                      // The mean (0.5, 0) truncates to (0, 0).
+                      CentreCase{
+                          "TwoPixelsTruncate", Mask({"##.", "..."}), 0.5, 0, {0, 0}, {0.5}, {0}, {{0, 0}}},
+                      // The centre of a ring lies in its hole and is marked there.
+                      CentreCase{"RingCentreInHole",
+                                 Mask({"......", ".###..", ".#.#..", ".###..", "......"}),
+                                 2,
+                                 2,
+                                 {2, 2},
+                                 {2},
+                                 {2},
+                                 {{2, 2}}},
+                      // Entry 0 is the component met first in the row scan, though it lies to the right.
+                      CentreCase{"TwoComponentsInScanOrder",
+                                 Mask({"...1", "#...", "#.77"}),
+                                 8.0 / 5,
+                                 7.0 / 5,
+                                 {1, 1},
+                                 {3, 0, 2.5},
+                                 {0, 1.5, 2},
+                                 {{3, 0}, {0, 1}, {2, 2}}},
+                      CentreCase{"EmptyImageMarksOrigin", Mask({"...", "..."}), 0, 0, {0, 0}, {}, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CentreInertie, ImagesWithoutPixelsMarkNothing) {

@@ -47,8 +47,9 @@ class KeepCases : public ::testing::TestWithParam<KeepCase> {};
 TEST_P(KeepCases, TableAndImageFollowKeepRule) {
   const KeepCase& c = GetParam();
   const bool area = c.attribute == 'S';
-  EXPECT_EQ(area ? OuvCritSurfTab(c.image, c.lower, c.upper) : OuvCritDiamFerretTab(c.image, c.lower, c.upper),
-            c.keep);
+  EXPECT_EQ(
+      area ? OuvCritSurfTab(c.image, c.lower, c.upper) : OuvCritDiamFerretTab(c.image, c.lower, c.upper),
+      c.keep);
   EXPECT_EQ(area ? OuvCritSurf(c.image, c.lower, c.upper) : OuvCritDiamFerret(c.image, c.lower, c.upper),
             KeepComponents(c.image, c.keep));
 }
@@ -63,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KeepCase{"FeretBothExtentsWithinBounds",
                                Mask({"######...#", "..........", "####......", "####.....#", "####.....#",
                                      "####.#...#"}),
-                               'F', 2, 4, {0, 0, 1, 0, 0}},
+                               'F',
+                               2,
+                               4,
+                               {0, 0, 1, 0, 0}},
                       KeepCase{"NoObjectGivesEmptyTable", Mask({"...", "..."}), 'S', 1, 5, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
