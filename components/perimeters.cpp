@@ -30,9 +30,9 @@ Weights StepWeights(bool correction) {
 constexpr uint8_t kOff = 0, kOutline = 1, kVisited = 2;
 
 struct Outline {
-  int stride = 0;            // W + 2
-  std::vector<uint8_t> map;  // (H + 2) x (W + 2), kOff on the frame
-  int start = -1;            // first outline pixel in raster order, -1 without one
+  int stride = 0;             // W + 2
+  std::vector<uint8_t> map;   // (H + 2) x (W + 2), kOff on the frame
+  int start = -1;             // first outline pixel in raster order, -1 without one
   std::array<int, 8> step{};  // flat offsets of the walk directions 0..7
 
   int X(int p) const { return p % stride - 1; }
@@ -109,14 +109,14 @@ std::array<double, 256> CodeTable(const Weights& w) {
   auto set = [&table](std::initializer_list<int> codes, double v) {
     for (int code : codes) table[code] = v;
   };
-  set({2, 8, 16, 64}, w.c);                                           // one edge neighbour
-  set({1, 4, 32, 128}, q);                                            // one corner neighbour
-  set({24, 66, 10, 18, 72, 80}, w.a);                                 // two edge neighbours
-  set({129, 36, 5, 33, 132, 160}, w.b);                               // two corner neighbours
-  set({3, 6, 9, 20, 40, 96, 144, 192}, r);                            // corner and edge next to it
-  set({12, 17, 34, 48, 65, 68, 130, 136}, r);                         // corner and edge 3/8 turn away
-  set({26, 74, 82, 88}, s);                                           // three edge neighbours
-  set({50, 76, 81, 138}, t);                                          // right angle and opposite corner
+  set({2, 8, 16, 64}, w.c);                    // one edge neighbour
+  set({1, 4, 32, 128}, q);                     // one corner neighbour
+  set({24, 66, 10, 18, 72, 80}, w.a);          // two edge neighbours
+  set({129, 36, 5, 33, 132, 160}, w.b);        // two corner neighbours
+  set({3, 6, 9, 20, 40, 96, 144, 192}, r);     // corner and edge next to it
+  set({12, 17, 34, 48, 65, 68, 130, 136}, r);  // corner and edge 3/8 turn away
+  set({26, 74, 82, 88}, s);                    // three edge neighbours
+  set({50, 76, 81, 138}, t);                   // right angle and opposite corner
   return table;
 }
 

@@ -160,8 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Eight straight steps around the ring and the final search; only the corners count locally.
         LengthCase{"Square3", Mask({".....", ".###.", ".###.", ".###.", "....."}), 9.0, 4.0, 9 * 0.948,
                    4 * 0.948},
-        LengthCase{"Square5", Mask({".......", ".#####.", ".#####.", ".#####.", ".#####.", ".#####.", "......."}),
-                   17.0, 8.0, 17 * 0.948, 8 * 0.948},
+        LengthCase{"Square5",
+                   Mask({".......", ".#####.", ".#####.", ".#####.", ".#####.", ".#####.", "......."}), 17.0,
+                   8.0, 17 * 0.948, 8 * 0.948},
         LengthCase{"HorizontalLine5", Mask({".......", ".#####.", "......."}), 5.0, 4.0, 5 * 0.948,
                    3 * 0.948 + 2 * 0.474},
         LengthCase{"DiagonalLine4", Mask({"......", ".#....", "..#...", "...#..", "....#.", "......"}),
@@ -170,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{"TwoPixels", Mask({"....", ".##.", "...."}), 3.0, 1.0, 3 * 0.948, 2 * 0.474},
         LengthCase{"OnePixel", Mask({"...", ".#.", "..."}), 1.0, 0.0, 0.948, 0.0},
         // Pixels below 255 are background for the hole filling: nothing is left to measure.
-        LengthCase{"ValueOneLeavesNoSolidObject", Mask({".....", ".111.", ".111.", "....."}), 0.0, 0.0, 0.0, 0.0},
+        LengthCase{"ValueOneLeavesNoSolidObject", Mask({".....", ".111.", ".111.", "....."}), 0.0, 0.0, 0.0,
+                   0.0},
         LengthCase{"NoObject", Mask({"...", "..."}), 0.0, 0.0, 0.0, 0.0},
         LengthCase{"NoRows", V2UC{}, 0.0, 0.0, 0.0, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -213,7 +215,8 @@ TEST(PerimetreCC, MeasuresEachComponentInLabelOrder) {
   EXPECT_EQ(PerimetreFreemanCC(I, false), (VD{13.0, 0.0, 0.0, 17.0}));
   EXPECT_EQ(PerimetreCC(I, false), (VD{4.0, 0.0, 0.0, 8.0}));
   // A box of 3 columns (dh 2) is too narrow as well.
-  EXPECT_EQ(PerimetreFreemanCC(Mask({".....", ".###.", ".###.", ".###.", ".###.", "....."}), false), (VD{0.0}));
+  EXPECT_EQ(PerimetreFreemanCC(Mask({".....", ".###.", ".###.", ".###.", ".###.", "....."}), false),
+            (VD{0.0}));
   EXPECT_TRUE(PerimetreCC(Mask({"..."}), true).empty());
 }
 
@@ -235,8 +238,8 @@ TEST(Perimeters, MatchTransliterationsOnRandomImages) {
     const int W = std::uniform_int_distribution<int>(1, i < 150 ? 8 : 40)(rng);
     const int H = std::uniform_int_distribution<int>(1, i < 150 ? 8 : 40)(rng);
     const double density = std::uniform_real_distribution<double>(0.3, 0.9)(rng);
-    const V2UC I = reference::RandomImage(rng, W, H, {0, 255, 77},
-                                          {1 - density, density * (i % 2 ? 1.0 : 0.8), density * (i % 2 ? 0 : 0.2)});
+    const V2UC I = reference::RandomImage(
+        rng, W, H, {0, 255, 77}, {1 - density, density * (i % 2 ? 1.0 : 0.8), density * (i % 2 ? 0 : 0.2)});
     for (bool corr : {false, true}) {
       const double a = corr ? 0.948 : 1.0, b = corr ? 1.34 : kSqrt2, c = corr ? 0.474 : 0.5;
       ASSERT_EQ(PerimetreFreeman(I, corr), FreemanReference(I, a, b)) << "image " << i;
@@ -273,10 +276,11 @@ TEST(Perimeters, DigitisedDiscsAndSquares) {
       }
     }
   }
-  std::printf("discs r = 5..200: mean (worst) relative error: Freeman %+.4f (%+.4f), corrected %+.4f (%+.4f); "
-              "local %+.4f (%+.4f), corrected %+.4f (%+.4f)\n",
-              sum[0][0] / discs, worst[0][0], sum[0][1] / discs, worst[0][1], sum[1][0] / discs, worst[1][0],
-              sum[1][1] / discs, worst[1][1]);
+  std::printf(
+      "discs r = 5..200: mean (worst) relative error: Freeman %+.4f (%+.4f), corrected %+.4f (%+.4f); "
+      "local %+.4f (%+.4f), corrected %+.4f (%+.4f)\n",
+      sum[0][0] / discs, worst[0][0], sum[0][1] / discs, worst[0][1], sum[1][0] / discs, worst[1][0],
+      sum[1][1] / discs, worst[1][1]);
   for (int l : {5, 20, 100}) {
     V2UC sq(l + 2, VUC(l + 2, 0));
     for (int y = 1; y <= l; ++y)
@@ -285,10 +289,11 @@ TEST(Perimeters, DigitisedDiscsAndSquares) {
     // between those next to the corners count a, the pixels next to the corners 0.
     EXPECT_DOUBLE_EQ(PerimetreFreeman(sq, false), 4.0 * (l - 1) + 1);
     EXPECT_DOUBLE_EQ(Perimetre(sq, false), 4.0 * l - 12);
-    std::printf("square l = %d: relative error against 4 l: Freeman %+.4f, corrected %+.4f; local %+.4f, "
-                "corrected %+.4f\n",
-                l, PerimetreFreeman(sq, false) / (4.0 * l) - 1, PerimetreFreeman(sq, true) / (4.0 * l) - 1,
-                Perimetre(sq, false) / (4.0 * l) - 1, Perimetre(sq, true) / (4.0 * l) - 1);
+    std::printf(
+        "square l = %d: relative error against 4 l: Freeman %+.4f, corrected %+.4f; local %+.4f, "
+        "corrected %+.4f\n",
+        l, PerimetreFreeman(sq, false) / (4.0 * l) - 1, PerimetreFreeman(sq, true) / (4.0 * l) - 1,
+        Perimetre(sq, false) / (4.0 * l) - 1, Perimetre(sq, true) / (4.0 * l) - 1);
   }
 }
 
