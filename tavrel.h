@@ -27,6 +27,8 @@
 #include "components/labelling.h"
 #include "components/measures.h"
 
+#include "distance/geodesic.h"
+
 #include "app/lobe.h"
 #include "app/output.h"
 #include "app/parameters.h"
