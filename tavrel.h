@@ -26,6 +26,8 @@
 #include "components/filters.h"
 #include "components/labelling.h"
 #include "components/measures.h"
+#include "components/openings.h"
+#include "components/perimeters.h"
 
 #include "distance/geodesic.h"
 

@@ -34,7 +34,9 @@ bool Corrected(const Inputs& in) { return in.param == "c"; }
       [](const Inputs& in, Output& out) { out.SetRaw(tavrel::PerimetreCC(in.image, Corrected(in))); }}},
     {"perimetrefreemancc",
      {"PerimetreFreemanCC(I, P == \"c\"): raw f8 [N]",
-      [](const Inputs& in, Output& out) { out.SetRaw(tavrel::PerimetreFreemanCC(in.image, Corrected(in))); }}},
+      [](const Inputs& in, Output& out) {
+        out.SetRaw(tavrel::PerimetreFreemanCC(in.image, Corrected(in)));
+      }}},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "../intensity/transforms.h"
+#include "detail/lengths.h"
 #include "detail/run_labelling.h"
 #include "filters.h"
 
@@ -49,6 +50,20 @@ VI FerretKeep(const detail::RunLabelling& L, int dmin, int dmax) {
   });
 }
 
+// The opening by geodesic length (or, with `tortuosity`, by tortuosity):
+// the keep table, and the image form in *image when asked for.
+template <class B>
+VI LengthOpening(const V2UC& T, bool tortuosity, B lower, B upper, V2UC* image) {
+  const detail::RectangularLabelling M(T, detail::Connectivity::Eight);
+  VD Lgeo, Leuc, Tor;
+  detail::GeodesicLengths(M.R, M.L, Lgeo, Leuc, Tor, nullptr);
+  const VD& v = tortuosity ? Tor : Lgeo;
+  VI keep = KeepTable(
+      M.L.count, [&](int k) { return Keeps(v[k], static_cast<double>(lower), static_cast<double>(upper)); });
+  if (image) *image = ApplyKeep(M.R, M.L, keep);
+  return keep;
+}
+
 // Truncation toward zero, saturating at the int range; NaN gives 0.
 int TruncToInt(double v) {
   if (std::isnan(v)) return 0;
@@ -77,6 +92,26 @@ V2UC OuvCritDiamFerret(const V2UC& T, int dmin, int dmax) {
   return ApplyKeep(T, L, FerretKeep(L, dmin, dmax));
 }
 
+VI OuvCritLgeoTab(const V2UC& T, int lgeomin, int lgeomax) {
+  return LengthOpening(T, false, lgeomin, lgeomax, nullptr);
+}
+
+V2UC OuvCritLgeo(const V2UC& T, int lgeomin, int lgeomax) {
+  V2UC out;
+  LengthOpening(T, false, lgeomin, lgeomax, &out);
+  return out;
+}
+
+VI OuvCritTorTab(const V2UC& T, double lgeomin, double lgeomax) {
+  return LengthOpening(T, true, lgeomin, lgeomax, nullptr);
+}
+
+V2UC OuvCritTor(const V2UC& T, double lgeomin, double lgeomax) {
+  V2UC out;
+  LengthOpening(T, true, lgeomin, lgeomax, &out);
+  return out;
+}
+
 V2UC OuvCritDynamique(const V2UC& T, const V2UC& Mask, int dmin, int dmax) {
   const detail::RunLabelling L = detail::LabelRuns(Mask, detail::Connectivity::Eight);
   VI imin, imax;
@@ -103,6 +138,10 @@ V2UC FillHole(const V2UC& I, double tmin, double tmax, const std::string& Type) 
   V2UC R;
   if (Type == "Surface") {
     R = OuvCritSurf(C, TruncToInt(tmin), TruncToInt(tmax));
+  } else if (Type == "Longueur") {
+    R = OuvCritLgeo(C, TruncToInt(tmin), TruncToInt(tmax));
+  } else if (Type == "Tortuosite") {
+    R = OuvCritTor(C, tmin, tmax);
   } else {
     R = C;
   }

@@ -35,6 +35,17 @@ V2UC OuvCritSurf(const V2UC& T, int Amin, int Amax);
 VI OuvCritDiamFerretTab(const V2UC& T, int dmin, int dmax);
 V2UC OuvCritDiamFerret(const V2UC& T, int dmin, int dmax);
 
+// Opening by geodesic length (LgeoCC, components/extreme_points.h), the int
+// bounds compared as doubles with the lengths.
+// Cost: a run labelling and a geodesic double sweep.
+VI OuvCritLgeoTab(const V2UC& T, int lgeomin, int lgeomax);
+V2UC OuvCritLgeo(const V2UC& T, int lgeomin, int lgeomax);
+
+// Opening by tortuosity (TorCC, components/extreme_points.h, never below
+// 1.0); the bounds are named like the length bounds.
+VI OuvCritTorTab(const V2UC& T, double lgeomin, double lgeomax);
+V2UC OuvCritTor(const V2UC& T, double lgeomin, double lgeomax);
+
 // Opening by grey-level dynamic: keeps the components of Mask whose
 // DynamiqueCC(T, Mask) (components/measures.h) satisfies the keep rule.
 // Returns Mask's values on the kept components, 0 elsewhere, at Mask's size.

@@ -10,7 +10,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "detail/run_labelling.h"
 #include "filters.h"
@@ -74,14 +73,8 @@ Outline MakeOutline(const V2UC& solid) {
 // shorter than row 0 are completed with background first, so that the hole
 // filling sees no missing pixel.
 V2UC Solid(const V2UC& I) {
-  const int W = GetW(I);
-  bool ragged = false;
-  for (const VUC& row : I) ragged = ragged || static_cast<int>(row.size()) != W;
-  if (!ragged) return BoucheTrou(OnlyTheBiggestCC(I));
-  V2UC rect(I.size(), VUC(static_cast<size_t>(W), 0));
-  for (size_t y = 0; y < I.size(); ++y)
-    std::memcpy(rect[y].data(), I[y].data(), std::min(I[y].size(), static_cast<size_t>(W)));
-  return BoucheTrou(OnlyTheBiggestCC(rect));
+  V2UC storage;
+  return BoucheTrou(OnlyTheBiggestCC(detail::Rectangular(I, storage)));
 }
 
 // The walk that always searches from direction 0: a straight or diagonal

@@ -254,6 +254,26 @@ V2UC CopyKeptRuns(const V2UC& T, const RunLabelling& L, const VUC& keep) {
   return out;
 }
 
+V2I LabelImageOf(const RunLabelling& L) {
+  V2I out(static_cast<size_t>(L.H), VI(static_cast<size_t>(L.W), 0));
+  for (int y = 0; y < L.H; ++y) {
+    int* row = out[y].data();
+    for (const Run* r = L.RowBegin(y); r != L.RowEnd(y); ++r)
+      std::fill(row + r->start, row + r->end, r->label);
+  }
+  return out;
+}
+
+const V2UC& Rectangular(const V2UC& I, V2UC& storage) {
+  const size_t W = static_cast<size_t>(GetW(I));
+  bool ragged = false;
+  for (const VUC& row : I) ragged = ragged || row.size() != W;
+  if (!ragged) return I;
+  storage.assign(I.size(), VUC(W, 0));
+  for (size_t y = 0; y < I.size(); ++y) std::memcpy(storage[y].data(), I[y].data(), std::min(I[y].size(), W));
+  return storage;
+}
+
 RunsByComponent::RunsByComponent(const RunLabelling& L)
     : first(static_cast<size_t>(L.count) + 1, 0), index(L.runs.size()), row(L.runs.size()) {
   for (const Run& r : L.runs) ++first[r.label];

@@ -96,7 +96,8 @@ void FifoPropagation(int32_t* d, Index* origin, const Neighbourhood<K>& nb, deta
 // reached). The update is then a plain min, which leaves outside pixels (-1)
 // and start pixels (0) as they are.
 TAVREL_INLINE int32_t Offer(int32_t n, int32_t c) {
-  return static_cast<uint32_t>(n) <= static_cast<uint32_t>(kSaturated) ? std::min(n + c, kSaturated) : kUnreached;
+  return static_cast<uint32_t>(n) <= static_cast<uint32_t>(kSaturated) ? std::min(n + c, kSaturated)
+                                                                       : kUnreached;
 }
 
 // row[x] = min(row[x], Offer(src[x], c)) over a row; src lies in another row.
@@ -146,7 +147,8 @@ void ScanPropagation(int32_t* d, const Neighbourhood<K>& nb, const PaddedGrid& g
 }
 
 template <class C, class Index>
-IntOf<C> Run(const PaddedGrid& g, const C* support, const C& start, IntOf<C>* const* maps, bool normalisation) {
+IntOf<C> Run(const PaddedGrid& g, const C* support, const C& start, IntOf<C>* const* maps,
+             bool normalisation) {
   constexpr bool kVolume = detail::Depth<C>() == 3;
   constexpr int K = kVolume ? 26 : 8;
   constexpr Index kNoOrigin = std::numeric_limits<Index>::max();
@@ -236,7 +238,8 @@ IntOf<C> Chamfer(const C* support, const C& start, IntOf<C>* const* maps, bool n
       for (int i = 0; i < detail::Depth<C>(); ++i) *maps[i] = detail::CreateBox<IntOf<C>>(g);
     return detail::CreateBox<IntOf<C>>(g);
   }
-  if (g.size < std::numeric_limits<uint32_t>::max()) return Run<C, uint32_t>(g, support, start, maps, normalisation);
+  if (g.size < std::numeric_limits<uint32_t>::max())
+    return Run<C, uint32_t>(g, support, start, maps, normalisation);
   return Run<C, uint64_t>(g, support, start, maps, normalisation);
 }
 
@@ -306,7 +309,8 @@ V3I ConstrainedDistance(const V3UC& Support, const V3UC& Start, bool normalisati
   return detail::ChamferDistance(&Support, Start, nullptr, nullptr, nullptr, normalisation);
 }
 
-V3I ConstrainedDistance(const V3UC& Support, const V3UC& Start, V3I& PX, V3I& PY, V3I& PZ, bool normalisation) {
+V3I ConstrainedDistance(const V3UC& Support, const V3UC& Start, V3I& PX, V3I& PY, V3I& PZ,
+                        bool normalisation) {
   return detail::ChamferDistance(&Support, Start, &PX, &PY, &PZ, normalisation);
 }
 

@@ -66,6 +66,22 @@ V2UC PaintRuns(const RunLabelling& L, const VUC& table, uint8_t background);
 // of T lacks are 0.
 V2UC CopyKeptRuns(const V2UC& T, const RunLabelling& L, const VUC& keep);
 
+// The label image of L: H rows of W, each run filled with its label.
+V2I LabelImageOf(const RunLabelling& L);
+
+// I itself when every row is W long (W the length of row 0), else a copy in
+// `storage` with every row cut or completed with 0 to W pixels.
+const V2UC& Rectangular(const V2UC& I, V2UC& storage);
+
+// A mask made rectangular (see Rectangular) and its run labelling.
+struct RectangularLabelling {
+  V2UC storage;
+  const V2UC& R;  // the mask itself, or its rectangular copy in storage
+  const RunLabelling L;
+  RectangularLabelling(const V2UC& I, Connectivity conn)
+      : R(Rectangular(I, storage)), L(LabelRuns(R, conn)) {}
+};
+
 // Bounding box of a component: smallest and largest column and row.
 struct Extent {
   int x1, y1, x2, y2;

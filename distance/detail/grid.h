@@ -94,7 +94,8 @@ C CreateBox(const PaddedGrid& g, Leaf<C> fill = Leaf<C>{}) {
   if constexpr (Depth<C>() == 2) {
     return C(static_cast<size_t>(g.H), Row(static_cast<size_t>(g.W), fill));
   } else {
-    return C(static_cast<size_t>(g.Z), std::vector<Row>(static_cast<size_t>(g.H), Row(static_cast<size_t>(g.W), fill)));
+    return C(static_cast<size_t>(g.Z),
+             std::vector<Row>(static_cast<size_t>(g.H), Row(static_cast<size_t>(g.W), fill)));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "support/components_reference.h"
+#include "support/shape_reference.h"
 
 namespace tavrel {
 namespace {
@@ -158,6 +159,255 @@ TEST(CentreInertie, MatchMeanOfCoordinatesOnRandomImages) {
     ASSERT_EQ(x, ex);
     ASSERT_EQ(y, ey);
     ASSERT_EQ(one, Marked(I, {{static_cast<int>(ex), static_cast<int>(ey)}}));
+  }
+}
+
+// ---------------------------------------------------------------- extreme points
+
+// The label image of the 8-connected components of I.
+V2I LabelsOf(const V2UC& I, bool eight = true) {
+  int n = 0;
+  return reference::FloodLabel(I, eight, n);
+}
+
+struct ExtremeCase {
+  const char* name;
+  V2UC image;  // one component
+  int x1, y1, x2, y2;
+  double lgeo, leuc, tor;
+  int dist;
+  friend void PrintTo(const ExtremeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ExtremeCases : public ::testing::TestWithParam<ExtremeCase> {};
+
+TEST_P(ExtremeCases, MatchHandWorkedPointsAndLengths) {
+  const ExtremeCase& c = GetParam();
+  const V2UC markers = Marked(c.image, {{c.x1, c.y1}, {c.x2, c.y2}});
+  VD lgeo{9}, leuc, tor{1, 2};
+  EXPECT_EQ(PointsExtremesCC(c.image, lgeo, leuc, tor), markers);
+  EXPECT_EQ(lgeo, VD{c.lgeo});
+  EXPECT_EQ(leuc, VD{c.leuc});
+  EXPECT_EQ(tor, VD{c.tor});
+  EXPECT_EQ(LgeoCC(c.image), VD{c.lgeo});
+  EXPECT_EQ(LeucCC(c.image), VD{c.leuc});
+  EXPECT_EQ(TorCC(c.image), VD{c.tor});
+  EXPECT_EQ(PointsExtremesCC(c.image), markers);
+  VI X1, Y1{3}, X2, Y2, Dist{5, 5};
+  EXPECT_EQ(PointsExtremesCC(c.image, X1, Y1, X2, Y2, Dist), LabelsOf(c.image));
+  EXPECT_EQ(X1, VI{c.x1});
+  EXPECT_EQ(Y1, VI{c.y1});
+  EXPECT_EQ(X2, VI{c.x2});
+  EXPECT_EQ(Y2, VI{c.y2});
+  EXPECT_EQ(Dist, VI{c.dist});
+  VI a, b, e, f;
+  EXPECT_EQ(PointsExtremesCC_Obj4C(c.image, a, b, e, f), LabelsOf(c.image, false));
+  EXPECT_EQ(a, VI{c.x1});
+  EXPECT_EQ(f, VI{c.y2});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExtremePoints, ExtremeCases,
+    ::testing::Values(ExtremeCase{"Bar", Mask({"#####"}), 4, 0, 0, 0, 4.0, 4.0, 1.0, 4},
+                      // Three edge steps, one corner step, three edge steps: 89 chamfer units.
+                      ExtremeCase{"Ell", Mask({"#####", "....#", "....#", "....#", "....#"}), 4, 4, 0, 0,
+                                  89 / 12.0, std::sqrt(32.0), 89 / 12.0 / std::sqrt(32.0), 7},
+                      ExtremeCase{"Square3", Mask({"###", "###", "###"}), 2, 2, 0, 0, 34 / 12.0,
+                                  std::sqrt(8.0), 34 / 12.0 / std::sqrt(8.0), 2},
+                      ExtremeCase{"OnePixel", Mask({"...", ".#."}), 1, 1, 1, 1, 0.0, 0.0, 1.0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExtremePoints, EveryFormOfOnePixelGivesThatPixelTwice) {
+  const V2UC I = Mask({"...", "..#"});
+  VI X1, Y1, X2, Y2, XM, YM;
+  EXPECT_EQ(NEWPointsExtremesCC(I, X1, Y1, X2, Y2), Marked(I, {{2, 1}}));
+  EXPECT_EQ((std::vector<VI>{X1, Y1, X2, Y2}), (std::vector<VI>{{2}, {1}, {2}, {1}}));
+  EXPECT_EQ(NEWPointsExtremesCCConvexe(I, X1, Y1, X2, Y2), Marked(I, {{2, 1}}));
+  EXPECT_EQ((std::vector<VI>{X1, Y1, X2, Y2}), (std::vector<VI>{{2}, {1}, {2}, {1}}));
+  EXPECT_EQ(PointsExtremesEtCentreMorphoCC(I, X1, Y1, X2, Y2, XM, YM), LabelsOf(I));
+  EXPECT_EQ((std::vector<VI>{X1, Y1, X2, Y2, XM, YM}), (std::vector<VI>{{2}, {1}, {2}, {1}, {2}, {1}}));
+}
+
+TEST(ExtremePoints, WithoutObjectEverythingIsEmpty) {
+  for (const V2UC& I : {Mask({"...", "..."}), V2UC{}}) {
+    VD a{1}, b{1}, c{1};
+    EXPECT_EQ(PointsExtremesCC(I, a, b, c), Marked(I, {}));
+    EXPECT_TRUE(a.empty() && b.empty() && c.empty());
+    VI X1{1}, Y1{1}, X2{1}, Y2{1}, D{1}, XM{1}, YM{1};
+    EXPECT_EQ(PointsExtremesCC(I, X1, Y1, X2, Y2, D), LabelsOf(I));
+    EXPECT_TRUE(X1.empty() && Y1.empty() && X2.empty() && Y2.empty() && D.empty());
+    EXPECT_EQ(PointsExtremesEtCentreMorphoCC(I, X1, Y1, X2, Y2, XM, YM), LabelsOf(I));
+    EXPECT_TRUE(XM.empty() && YM.empty());
+    EXPECT_EQ(CentreMorphoCC(I, XM, YM), Marked(I, {}));
+    EXPECT_EQ(NEWPointsExtremesCC(I, X1, Y1, X2, Y2), Marked(I, {}));
+    EXPECT_EQ(NEWPointsExtremesCCConvexe(I, X1, Y1, X2, Y2), Marked(I, {}));
+    EXPECT_TRUE(X1.empty() && Y2.empty());
+  }
+}
+
+TEST(PointsExtremesEtCentreMorphoCC, CentreHalfWayAlongBar) {
+  VI X1, Y1, X2, Y2, XM, YM;
+  PointsExtremesEtCentreMorphoCC(Mask({"#####"}), X1, Y1, X2, Y2, XM, YM);
+  EXPECT_EQ((std::vector<VI>{X1, Y1, X2, Y2, XM, YM}), (std::vector<VI>{{4}, {0}, {0}, {0}, {2}, {0}}));
+}
+
+struct MorphoCase {
+  const char* name;
+  V2UC image;
+  VI xm, ym;
+  friend void PrintTo(const MorphoCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MorphoCases : public ::testing::TestWithParam<MorphoCase> {};
+
+TEST_P(MorphoCases, MatchHandWorkedCentres) {
+  const MorphoCase& c = GetParam();
+  VI xm, ym{4, 4};
+  V2UC expected = Marked(c.image, {});
+  for (size_t k = 0; k < c.xm.size(); ++k) expected[c.ym[k]][c.xm[k]] = 255;
+  EXPECT_EQ(CentreMorphoCC(c.image, xm, ym), expected);
+  EXPECT_EQ(xm, c.xm);
+  EXPECT_EQ(ym, c.ym);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CentreMorphoCC, MorphoCases,
+    ::testing::Values(
+        // The middle pixel alone has depth 24.
+        MorphoCase{"Square3", Mask({".....", ".###.", ".###.", ".###.", "....."}), {2}, {2}},
+        // Every pixel has depth 12: the truncated mean (2.5, 1.5).
+        MorphoCase{"Rectangle4x2", Mask({"......", ".####.", ".####.", "......"}), {2}, {1}},
+        // Pixels below 255 are all start pixels of depth 0: the mean of the whole component.
+        MorphoCase{"ValueOne", Mask({"111.", "1...", "1..#"}), {0, 3}, {0, 2}},
+        // No pixel below 255 within reach: all pixels tie at the unreached depth.
+        MorphoCase{"FillsImage", Mask({"###", "###"}), {1}, {0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NEWPointsExtremesCC, CentreInsideAnotherComponentFeedsNothing) {
+  // The centre of the ring, (8, 8), is the right end of the bar inside it. The bar's own first sweep starts
+  // from its centre (5, 8) and reaches (8, 8) farthest; the ring stays unreached and starts at its first
+  // pixel.
+  V2UC I(17, VUC(17, 0));
+  for (int i = 1; i <= 15; ++i) I[1][i] = I[15][i] = I[i][1] = I[i][15] = 255;
+  for (int x = 3; x <= 8; ++x) I[8][x] = 255;
+  VI X1, Y1, X2, Y2;
+  NEWPointsExtremesCC(I, X1, Y1, X2, Y2);
+  EXPECT_EQ(X1, (VI{1, 8}));
+  EXPECT_EQ(Y1, (VI{1, 8}));
+  EXPECT_EQ(X2, (VI{15, 3}));
+  EXPECT_EQ(Y2, (VI{15, 8}));
+}
+
+TEST(NEWPointsExtremesCC, CentreNextToTwoComponentsFeedsOnlyItsOwn) {
+  // The centre (2, 6) of the V below is a background pixel next to the V and to the lower end of the T
+  // above: it must not shorten the T's first sweep from the T's own centre (2, 2).
+  const V2UC I = Mask({".....",  //
+                       ".###.",  //
+                       "..#..",  //
+                       "..#..",  //
+                       "..#..",  //
+                       "..#..",  //
+                       "#...#",  //
+                       ".#.#.",  //
+                       "..#.."});
+  VI X1, Y1, X2, Y2;
+  const V2UC markers = NEWPointsExtremesCC(I, X1, Y1, X2, Y2);
+  EXPECT_EQ(X1, (VI{2, 0}));
+  EXPECT_EQ(Y1, (VI{5, 6}));
+  EXPECT_EQ(X2, (VI{1, 4}));
+  EXPECT_EQ(Y2, (VI{1, 6}));
+  EXPECT_EQ(markers, Marked(I, {{2, 5}, {1, 1}, {0, 6}, {4, 6}}));
+}
+
+// The double sweep from the centres for one component alone in the image,
+// with the geodesic or the squared straight-line distance.
+void SweepFromCentreAlone(const V2UC& I, bool geodesic, int& x1, int& y1, int& x2, int& y2) {
+  VI XM, YM;
+  reference::MorphoCentres(I, XM, YM);
+  const int H = GetH(I), W = GetW(I);
+  const V2I L = LabelsOf(I);
+  auto sweep = [&](int x0, int y0, int& bx, int& by) {
+    V2I D(H, VI(W, 0));
+    if (geodesic) {
+      V2UC seed(H, VUC(W, 0));
+      seed[y0][x0] = 255;
+      D = reference::ChamferDijkstra(I, seed, true);
+    }
+    double best = 0;
+    bx = x0, by = y0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        if (!L[y][x]) continue;
+        const double d = geodesic ? D[y][x] : double(x - x0) * (x - x0) + double(y - y0) * (y - y0);
+        if (d > best) best = d, bx = x, by = y;
+      }
+  };
+  sweep(XM[0], YM[0], x1, y1);
+  sweep(x1, y1, x2, y2);
+}
+
+TEST(ExtremePoints, MatchTransliterationsOnRandomImages) {
+  std::mt19937 rng(7777);
+  for (int i = 0; i < 300; ++i) {
+    const V2UC I = reference::RandomMask(rng, i < 200 ? i : i + 100);
+    const std::string at = "image " + std::to_string(i);
+    const reference::Sweep s = reference::DoubleSweep(I, true, reference::Chamfer(false));
+    VD lgeo, leuc, tor, rl, re, rt;
+    reference::Lengths(s, rl, re, rt);
+    V2UC markers = Marked(I, {});
+    for (size_t k = 0; k < s.X1.size(); ++k) markers[s.Y1[k]][s.X1[k]] = markers[s.Y2[k]][s.X2[k]] = 255;
+    ASSERT_EQ(PointsExtremesCC(I, lgeo, leuc, tor), markers) << at;
+    ASSERT_EQ(lgeo, rl) << at;
+    ASSERT_EQ(leuc, re) << at;
+    ASSERT_EQ(tor, rt) << at;
+    VI X1, Y1, X2, Y2, Dist, XM, YM;
+    ASSERT_EQ(PointsExtremesCC(I, X1, Y1, X2, Y2, Dist), s.labels) << at;
+    ASSERT_EQ((std::vector<VI>{X1, Y1, X2, Y2}), (std::vector<VI>{s.X1, s.Y1, s.X2, s.Y2})) << at;
+    for (size_t k = 0; k < Dist.size(); ++k) ASSERT_EQ(Dist[k], s.far[k] / 12) << at;
+
+    // 4-connected components over the support cut of its diagonal-only links.
+    const reference::Sweep s4 = reference::DoubleSweep(I, false, [](const V2UC& S, const V2UC& T) {
+      return reference::ChamferDijkstra(reference::CutDiagonalLinks(S), T, false);
+    });
+    ASSERT_EQ(PointsExtremesCC_Obj4C(I, X1, Y1, X2, Y2), s4.labels) << at;
+    ASSERT_EQ((std::vector<VI>{X1, Y1, X2, Y2}), (std::vector<VI>{s4.X1, s4.Y1, s4.X2, s4.Y2})) << at;
+
+    // Half-way centres over the sweep in pixel units.
+    const reference::Sweep sn = reference::DoubleSweep(I, true, reference::Chamfer(true));
+    ASSERT_EQ(PointsExtremesEtCentreMorphoCC(I, X1, Y1, X2, Y2, XM, YM), sn.labels) << at;
+    ASSERT_EQ((std::vector<VI>{X1, Y1, X2, Y2}), (std::vector<VI>{sn.X1, sn.Y1, sn.X2, sn.Y2})) << at;
+    const size_t n = sn.X1.size();
+    std::vector<int64_t> sx(n, 0), sy(n, 0), count(n, 0);
+    for (int y = 0; y < GetH(I); ++y)
+      for (int x = 0; x < GetW(I); ++x)
+        if (int k = sn.labels[y][x]; k && sn.D2[y][x] == sn.far[k - 1] / 2)
+          sx[k - 1] += x, sy[k - 1] += y, ++count[k - 1];
+    for (size_t k = 0; k < n; ++k) {
+      ASSERT_EQ(XM[k], count[k] ? sx[k] / count[k] : (sn.X1[k] + sn.X2[k]) / 2) << at;
+      ASSERT_EQ(YM[k], count[k] ? sy[k] / count[k] : (sn.Y1[k] + sn.Y2[k]) / 2) << at;
+    }
+
+    VI rxm, rym;
+    reference::MorphoCentres(I, rxm, rym);
+    CentreMorphoCC(I, XM, YM);
+    ASSERT_EQ(XM, rxm) << at;
+    ASSERT_EQ(YM, rym) << at;
+
+    // From the centres: every component measured as if it were alone in the image.
+    VI N1, M1, N2, M2, C1, D1, C2, D2;
+    NEWPointsExtremesCC(I, N1, M1, N2, M2);
+    NEWPointsExtremesCCConvexe(I, C1, D1, C2, D2);
+    for (size_t k = 0; k < n; ++k) {
+      V2UC alone = I;
+      for (int y = 0; y < GetH(I); ++y)
+        for (int x = 0; x < GetW(I); ++x)
+          if (s.labels[y][x] != static_cast<int>(k + 1)) alone[y][x] = 0;
+      int x1, y1, x2, y2;
+      SweepFromCentreAlone(alone, true, x1, y1, x2, y2);
+      ASSERT_EQ((VI{N1[k], M1[k], N2[k], M2[k]}), (VI{x1, y1, x2, y2})) << at << " component " << k + 1;
+      SweepFromCentreAlone(alone, false, x1, y1, x2, y2);
+      ASSERT_EQ((VI{C1[k], D1[k], C2[k], D2[k]}), (VI{x1, y1, x2, y2})) << at << " component " << k + 1;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "support/components_reference.h"
+#include "support/shape_reference.h"
 
 namespace tavrel {
 namespace {
@@ -133,15 +134,64 @@ TEST(FillHole, FillsHolesOutsideBounds) {
   EXPECT_EQ(FillHole(Rings({3, 4}), 12, 1e300, "Surface"), Filled({3, 4}, {3}));
 }
 
+TEST(FillHole, ByLengthAndTortuosity) {
+  // A straight slit of 5 pixels (length 4.0, tortuosity 1.0) and a 3 x 3 hole (length 34 / 12, tortuosity
+  // just above 1).
+  const V2UC I = Mask({"...........",  //
+                       ".#######...",  //
+                       ".#.....#...",  //
+                       ".#######...",  //
+                       "...........",  //
+                       ".#####.....",  //
+                       ".#...#.....",  //
+                       ".#...#.....",  //
+                       ".#...#.....",  //
+                       ".#####.....",  //
+                       "..........."});
+  V2UC slitFilled = I, squareFilled = I;
+  for (int x = 2; x <= 6; ++x) slitFilled[2][x] = 255;
+  for (int y = 6; y <= 8; ++y)
+    for (int x = 2; x <= 4; ++x) squareFilled[y][x] = 255;
+  EXPECT_EQ(FillHole(I, 3, -1, "Longueur"), squareFilled);
+  EXPECT_EQ(FillHole(I, 2, -1, "Longueur"), I);
+  EXPECT_EQ(FillHole(I, 1.001, -1, "Tortuosite"), slitFilled);
+  EXPECT_EQ(FillHole(I, 1, -1, "Tortuosite"), I);
+}
+
+TEST(OuvCritLgeo, KeepsComponentsByGeodesicLength) {
+  // Lengths 4.0 (bar), 89 / 12 (ell) and 0.0 (pixel); tortuosities 1.0, 89 / 12 / sqrt(32) and 1.0.
+  const V2UC T = Mask({"#####.....",  //
+                       "..........",  //
+                       "#####....#",  //
+                       "....#.....",  //
+                       "....#.....",  //
+                       "....#.....",  //
+                       "....#....."});
+  EXPECT_EQ(OuvCritLgeoTab(T, 4, 8), (VI{1, 1, 0}));
+  EXPECT_EQ(OuvCritLgeoTab(T, 5, 8), (VI{0, 1, 0}));
+  EXPECT_EQ(OuvCritLgeoTab(T, 4, 7), (VI{1, 0, 0}));
+  EXPECT_EQ(OuvCritLgeoTab(T, 0, 4), (VI{1, 0, 1}));
+  EXPECT_EQ(OuvCritLgeo(T, 5, 0), KeepComponents(T, {0, 1, 0}));
+  EXPECT_EQ(OuvCritTorTab(T, 1.0, 1.0), (VI{1, 0, 1}));
+  EXPECT_EQ(OuvCritTorTab(T, 1.1, 1.4), (VI{0, 1, 0}));
+  EXPECT_EQ(OuvCritTor(T, 1.4, 0), V2UC(7, VUC(10, 0)));
+}
+
 TEST(FillHole, OtherTypeNamesApplyNoOpening) {
   const V2UC rings = Rings({3, 4});
-  for (const char* type : {"surface", "SURFACE", "Surface ", "", "Perimetre"})
+  for (const char* type : {"surface", "SURFACE", "Surface ", "", "Perimetre", "longueur", "Tortuosité"})
     EXPECT_EQ(FillHole(rings, 10, -1, type), rings) << type;
   EXPECT_TRUE(FillHole(V2UC{}, 10, -1, "Surface").empty());
 }
 
+// The geodesic lengths and tortuosities of the components of T.
+void LengthsOf(const V2UC& T, VD& Lgeo, VD& Tor) {
+  VD Leuc;
+  reference::Lengths(reference::DoubleSweep(T, true, reference::Chamfer(false)), Lgeo, Leuc, Tor);
+}
+
 // FillHole written from its definition over the slow references.
-V2UC FillHoleReference(const V2UC& I, double tmin, double tmax) {
+V2UC FillHoleReference(const V2UC& I, double tmin, double tmax, const std::string& type) {
   const int H = GetH(I), W = GetW(I);
   V2UC C(H, VUC(W));
   for (int y = 0; y < H; ++y)
@@ -153,8 +203,16 @@ V2UC FillHoleReference(const V2UC& I, double tmin, double tmax) {
   if (tmin > tmax) std::swap(tmin, tmax);
   const int lo = static_cast<int>(tmin), hi = static_cast<int>(tmax);
   VI keep;
-  for (int a : reference::Surface(C)) keep.push_back(lo <= a && a <= hi);
-  const V2UC R = KeepComponents(C, keep);
+  VD Lgeo, Tor;
+  LengthsOf(C, Lgeo, Tor);
+  if (type == "Surface")
+    for (int a : reference::Surface(C)) keep.push_back(lo <= a && a <= hi);
+  if (type == "Longueur")
+    for (double l : Lgeo) keep.push_back(lo <= l && l <= hi);
+  if (type == "Tortuosite")
+    for (double t : Tor) keep.push_back(tmin <= t && t <= tmax);
+  const V2UC R =
+      type == "Surface" || type == "Longueur" || type == "Tortuosite" ? KeepComponents(C, keep) : C;
   V2UC out(H, VUC(W));
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) out[y][x] = bk[y][x] != C[y][x] ? 0 : 255 - R[y][x];
@@ -180,8 +238,26 @@ TEST(Openings, MatchLabellingAndTablesOnRandomImages) {
     for (VUC& row : B)
       for (uint8_t& v : row) v = v ? 255 : 0;
     const double tmin = bound(rng), tmax = i % 3 == 0 ? -1.0 : bound(rng);
-    ASSERT_EQ(FillHole(B, tmin, tmax, "Surface"), FillHoleReference(B, tmin, tmax))
+    ASSERT_EQ(FillHole(B, tmin, tmax, "Surface"), FillHoleReference(B, tmin, tmax, "Surface"))
         << "image " << i << " bounds " << tmin << " " << tmax;
+    ASSERT_EQ(FillHole(B, tmin / 3, tmax, "Longueur"), FillHoleReference(B, tmin / 3, tmax, "Longueur"))
+        << "image " << i << " bounds " << tmin / 3 << " " << tmax;
+    const double tor = 1 + tmin / 40;
+    ASSERT_EQ(FillHole(B, tor, tor + 0.1, "Tortuosite"), FillHoleReference(B, tor, tor + 0.1, "Tortuosite"))
+        << "image " << i << " bounds " << tor;
+
+    // Openings by length (int bounds against double lengths) and tortuosity.
+    VD Lgeo, Tor;
+    LengthsOf(T, Lgeo, Tor);
+    const int llo = lo / 3, lhi = hi / 3;
+    const double tlo = 1 + lo / 30.0, thi = 1 + hi / 30.0;
+    VI lengthKeep, torKeep;
+    for (double l : Lgeo) lengthKeep.push_back(lhi >= llo ? llo <= l && l <= lhi : l >= llo);
+    for (double t : Tor) torKeep.push_back(thi >= tlo ? tlo <= t && t <= thi : t >= tlo);
+    ASSERT_EQ(OuvCritLgeoTab(T, llo, lhi), lengthKeep) << "image " << i;
+    ASSERT_EQ(OuvCritLgeo(T, llo, lhi), KeepComponents(T, lengthKeep)) << "image " << i;
+    ASSERT_EQ(OuvCritTorTab(T, tlo, thi), torKeep) << "image " << i;
+    ASSERT_EQ(OuvCritTor(T, tlo, thi), KeepComponents(T, torKeep)) << "image " << i;
   }
 }
 

@@ -89,7 +89,8 @@ inline V2I FifoChamfer(const V2UC* support, const V2UC& Start, V2I& X, V2I& Y, b
 }
 
 // The same in 3-D (29/41/50, dz outer, dx middle, dy inner).
-inline V3I FifoChamfer(const V3UC* support, const V3UC& Start, V3I& PX, V3I& PY, V3I& PZ, bool normalisation) {
+inline V3I FifoChamfer(const V3UC* support, const V3UC& Start, V3I& PX, V3I& PY, V3I& PZ,
+                       bool normalisation) {
   const V3UC& sizes = support ? *support : Start;
   const int W = GetW(sizes), H = GetH(sizes), Z = GetZ(sizes);
   V3I D = CreateV3I(W, H, Z);
