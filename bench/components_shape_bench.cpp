@@ -40,6 +40,19 @@ V2UC Centres(const V2UC& in) {
 }
 VD Local(const V2UC& in) { return tavrel::PerimetreCC(in, false); }
 VD Walked(const V2UC& in) { return tavrel::PerimetreFreemanCC(in, false); }
+VD Lengths(const V2UC& in) { return tavrel::LgeoCC(in); }
+tavrel::V2I Extremes(const V2UC& in) {
+  tavrel::VI X1, Y1, X2, Y2, Dist;
+  return tavrel::PointsExtremesCC(in, X1, Y1, X2, Y2, Dist);
+}
+V2UC MorphoCentres(const V2UC& in) {
+  tavrel::VI XM, YM;
+  return tavrel::CentreMorphoCC(in, XM, YM);
+}
+V2UC FromCentres(const V2UC& in) {
+  tavrel::VI X1, Y1, X2, Y2;
+  return tavrel::NEWPointsExtremesCC(in, X1, Y1, X2, Y2);
+}
 
 #define TAVREL_CASE(name, op) \
   BENCHMARK_CAPTURE(Run, name, op)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)
@@ -47,6 +60,10 @@ TAVREL_CASE(OuvCritSurf_Blobs, AreaOpening);
 TAVREL_CASE(CentreInertieCC_Blobs, Centres);
 TAVREL_CASE(PerimetreCC_Blobs, Local);
 TAVREL_CASE(PerimetreFreemanCC_Blobs, Walked);
+TAVREL_CASE(LgeoCC_Blobs, Lengths);
+TAVREL_CASE(PointsExtremesCC_Blobs, Extremes);
+TAVREL_CASE(CentreMorphoCC_Blobs, MorphoCentres);
+TAVREL_CASE(NEWPointsExtremesCC_Blobs, FromCentres);
 
 }  // namespace
 

@@ -11,6 +11,7 @@ namespace {
 
 using tavrel::V2D;
 using tavrel::VD;
+using tavrel::VI;
 using tavrel::bench::Inputs;
 using tavrel::bench::IntParam;
 using tavrel::bench::Output;
@@ -36,6 +37,16 @@ bool Corrected(const Inputs& in) { return in.param == "c"; }
      {"PerimetreFreemanCC(I, P == \"c\"): raw f8 [N]",
       [](const Inputs& in, Output& out) {
         out.SetRaw(tavrel::PerimetreFreemanCC(in.image, Corrected(in)));
+      }}},
+    {"lgeocc",
+     {"LgeoCC: raw f8 [N]", [](const Inputs& in, Output& out) { out.SetRaw(tavrel::LgeoCC(in.image)); }}},
+    {"pointsextremescc",
+     {"PointsExtremesCC(I, X1, Y1, X2, Y2, Dist): the five vectors",
+      [](const Inputs& in, Output& out) {
+        VI X1, Y1, X2, Y2, Dist;
+        tavrel::PointsExtremesCC(in.image, X1, Y1, X2, Y2, Dist);
+        out.count = static_cast<long long>(X1.size());
+        out.vectors = {X1, Y1, X2, Y2, Dist};
       }}},
 };
 

@@ -63,7 +63,8 @@ void Farthest(const RunLabelling& L, Value value, VI& X, VI& Y, std::vector<T>& 
 
 // Farthest over a distance map.
 void FarthestIn(const RunLabelling& L, const V2I& D, VI& X, VI& Y, VI& best) {
-  Farthest<int>(L, [&D](size_t, int x, int y) { return D[y][x]; }, X, Y, best);
+  Farthest<int>(
+      L, [&D](size_t, int x, int y) { return D[y][x]; }, X, Y, best);
 }
 
 void SetPoints(V2UC& image, const VI& X, const VI& Y, uint8_t v) {
@@ -175,10 +176,10 @@ int LabelAt(const RunLabelling& L, int x, int y) {
 
 // How the centre of a component seeds its first sweep.
 enum class Seed {
-  Own,      // inside the component, or a background pixel next to it and to no other: one seed of the
-            // shared propagation
-  None,     // neither inside nor next to it: the component stays unreached
-  Apart,    // a background pixel next to it and to another component: propagated alone, in a cut-out
+  Own,    // inside the component, or a background pixel next to it and to no other: one seed of the
+          // shared propagation
+  None,   // neither inside nor next to it: the component stays unreached
+  Apart,  // a background pixel next to it and to another component: propagated alone, in a cut-out
 };
 
 Seed SeedOf(const RunLabelling& L, int k, int cx, int cy) {
@@ -199,16 +200,16 @@ Seed SeedOf(const RunLabelling& L, int k, int cx, int cy) {
 // component too: the distance from the centre through the component's own
 // pixels alone, in a cut-out of its bounding box grown by one pixel (which
 // holds the centre), then the farthest pixel in scan order.
-void FirstSweepApart(const RunLabelling& L, const detail::RunsByComponent& runs, const detail::Extent& box, int k,
-                     int cx, int cy, int& X1, int& Y1) {
+void FirstSweepApart(const RunLabelling& L, const detail::RunsByComponent& runs, const detail::Extent& box,
+                     int k, int cx, int cy, int& X1, int& Y1) {
   const int x0 = std::max(box.x1 - 1, 0), y0 = std::max(box.y1 - 1, 0);
   const int x1 = std::min(box.x2 + 1, L.W - 1), y1 = std::min(box.y2 + 1, L.H - 1);
   V2UC support(static_cast<size_t>(y1 - y0 + 1), VUC(static_cast<size_t>(x1 - x0 + 1), 0));
   V2UC seeds = support;
   for (int i = runs.first[k - 1]; i < runs.first[k]; ++i) {
     const Run& r = L.runs[runs.index[i]];
-    std::fill(support[runs.row[i] - y0].begin() + (r.start - x0), support[runs.row[i] - y0].begin() + (r.end - x0),
-              255);
+    std::fill(support[runs.row[i] - y0].begin() + (r.start - x0),
+              support[runs.row[i] - y0].begin() + (r.end - x0), 255);
   }
   seeds[cy - y0][cx - x0] = 255;
   const V2I D = Normalised(support, seeds);
@@ -300,7 +301,8 @@ V2I PointsExtremesCC_Obj4C(const V2UC& I, VI& X1, VI& Y1, VI& X2, VI& Y2) {
   const RunLabelling& L = M.L;
   VI far;
   DoubleSweep(
-      R, L, [](const V2UC& support, const V2UC& seeds) { return ConstrainedDistance_Obj4C(support, seeds, false); },
+      R, L,
+      [](const V2UC& support, const V2UC& seeds) { return ConstrainedDistance_Obj4C(support, seeds, false); },
       X1, Y1, X2, Y2, far);
   return detail::LabelImageOf(L);
 }
@@ -364,60 +366,60 @@ V2UC FromCentres(const V2UC& I, VI& X1, VI& Y1, VI& X2, VI& Y2, Sweeps sweeps) {
 }  // namespace
 
 V2UC NEWPointsExtremesCC(const V2UC& I, VI& X1, VI& Y1, VI& X2, VI& Y2) {
-  return FromCentres(I, X1, Y1, X2, Y2,
-                     [](const V2UC& R, const RunLabelling& L, const VI& XM, const VI& YM, VI& X1, VI& Y1, VI& X2,
-                        VI& Y2) {
-                       // First sweep from the centres. A centre seeds the shared
-                       // propagation only where it can feed no other component; a
-                       // centre inside another component seeds nothing (its own
-                       // component stays unreached), and one next to its component
-                       // and to another is propagated alone.
-                       V2UC seeds(static_cast<size_t>(L.H), VUC(static_cast<size_t>(L.W), 0));
-                       std::vector<int> apart;
-                       for (int k = 1; k <= L.count; ++k) {
-                         const Seed s = SeedOf(L, k, XM[k - 1], YM[k - 1]);
-                         if (s == Seed::Own) seeds[YM[k - 1]][XM[k - 1]] = 255;
-                         if (s == Seed::Apart) apart.push_back(k);
-                       }
-                       VI far;
-                       FarthestIn(L, Normalised(R, seeds), X1, Y1, far);
-                       if (!apart.empty()) {
-                         const detail::RunsByComponent runs(L);
-                         const std::vector<detail::Extent> box = detail::Extents(L);
-                         for (int k : apart) {
-                           X1[k - 1] = XM[k - 1];
-                           Y1[k - 1] = YM[k - 1];
-                           FirstSweepApart(L, runs, box[k - 1], k, XM[k - 1], YM[k - 1], X1[k - 1], Y1[k - 1]);
-                         }
-                       }
-                       // Second sweep from (X1, Y1), a pixel of each component.
-                       for (VUC& row : seeds) std::fill(row.begin(), row.end(), 0);
-                       SetPoints(seeds, X1, Y1, 255);
-                       X2 = X1;
-                       Y2 = Y1;
-                       FarthestIn(L, Normalised(R, seeds), X2, Y2, far);
-                     });
+  return FromCentres(
+      I, X1, Y1, X2, Y2,
+      [](const V2UC& R, const RunLabelling& L, const VI& XM, const VI& YM, VI& X1, VI& Y1, VI& X2, VI& Y2) {
+        // First sweep from the centres. A centre seeds the shared
+        // propagation only where it can feed no other component; a
+        // centre inside another component seeds nothing (its own
+        // component stays unreached), and one next to its component
+        // and to another is propagated alone.
+        V2UC seeds(static_cast<size_t>(L.H), VUC(static_cast<size_t>(L.W), 0));
+        std::vector<int> apart;
+        for (int k = 1; k <= L.count; ++k) {
+          const Seed s = SeedOf(L, k, XM[k - 1], YM[k - 1]);
+          if (s == Seed::Own) seeds[YM[k - 1]][XM[k - 1]] = 255;
+          if (s == Seed::Apart) apart.push_back(k);
+        }
+        VI far;
+        FarthestIn(L, Normalised(R, seeds), X1, Y1, far);
+        if (!apart.empty()) {
+          const detail::RunsByComponent runs(L);
+          const std::vector<detail::Extent> box = detail::Extents(L);
+          for (int k : apart) {
+            X1[k - 1] = XM[k - 1];
+            Y1[k - 1] = YM[k - 1];
+            FirstSweepApart(L, runs, box[k - 1], k, XM[k - 1], YM[k - 1], X1[k - 1], Y1[k - 1]);
+          }
+        }
+        // Second sweep from (X1, Y1), a pixel of each component.
+        for (VUC& row : seeds) std::fill(row.begin(), row.end(), 0);
+        SetPoints(seeds, X1, Y1, 255);
+        X2 = X1;
+        Y2 = Y1;
+        FarthestIn(L, Normalised(R, seeds), X2, Y2, far);
+      });
 }
 
 V2UC NEWPointsExtremesCCConvexe(const V2UC& I, VI& X1, VI& Y1, VI& X2, VI& Y2) {
-  return FromCentres(I, X1, Y1, X2, Y2,
-                     [](const V2UC&, const RunLabelling& L, const VI& XM, const VI& YM, VI& X1, VI& Y1, VI& X2,
-                        VI& Y2) {
-                       // Squared straight-line distance from the point (X0, Y0) of
-                       // each component, formed in 64-bit integers and compared as a
-                       // double.
-                       auto from = [](const VI& X0, const VI& Y0) {
-                         return [&X0, &Y0](size_t k, int x, int y) {
-                           const int64_t dx = x - int64_t{X0[k]}, dy = y - int64_t{Y0[k]};
-                           return static_cast<double>(dx * dx + dy * dy);
-                         };
-                       };
-                       std::vector<double> best;
-                       Farthest<double>(L, from(XM, YM), X1, Y1, best);
-                       X2 = X1;
-                       Y2 = Y1;
-                       Farthest<double>(L, from(X1, Y1), X2, Y2, best);
-                     });
+  return FromCentres(
+      I, X1, Y1, X2, Y2,
+      [](const V2UC&, const RunLabelling& L, const VI& XM, const VI& YM, VI& X1, VI& Y1, VI& X2, VI& Y2) {
+        // Squared straight-line distance from the point (X0, Y0) of
+        // each component, formed in 64-bit integers and compared as a
+        // double.
+        auto from = [](const VI& X0, const VI& Y0) {
+          return [&X0, &Y0](size_t k, int x, int y) {
+            const int64_t dx = x - int64_t{X0[k]}, dy = y - int64_t{Y0[k]};
+            return static_cast<double>(dx * dx + dy * dy);
+          };
+        };
+        std::vector<double> best;
+        Farthest<double>(L, from(XM, YM), X1, Y1, best);
+        X2 = X1;
+        Y2 = Y1;
+        Farthest<double>(L, from(X1, Y1), X2, Y2, best);
+      });
 }
 
 }  // namespace tavrel
