@@ -71,34 +71,6 @@ void SetPoints(V2UC& image, const VI& X, const VI& Y, uint8_t v) {
   for (size_t k = 0; k < X.size(); ++k) image[Y[k]][X[k]] = v;
 }
 
-// The double sweep: from the first pixel of each component to the farthest
-// pixel (X1, Y1), then from (X1, Y1) to the farthest pixel (X2, Y2) at
-// distance far. dist(support, seeds) is the geodesic distance map; the
-// second sweep's map is left in *D2 when asked for.
-template <class Dist>
-void DoubleSweep(const V2UC& R, const RunLabelling& L, Dist dist, VI& X1, VI& Y1, VI& X2, VI& Y2, VI& far,
-                 V2I* D2 = nullptr) {
-  FirstPixels(L, X1, Y1);
-  X2 = X1;
-  Y2 = Y1;
-  far.assign(X1.size(), 0);
-  if (L.count == 0) return;
-  V2UC seeds(static_cast<size_t>(L.H), VUC(static_cast<size_t>(L.W), 0));
-  SetPoints(seeds, X1, Y1, 255);
-  const VI firstX = X1, firstY = Y1;
-  FarthestIn(L, dist(R, seeds), X1, Y1, far);
-  SetPoints(seeds, firstX, firstY, 0);
-  SetPoints(seeds, X1, Y1, 255);
-  V2I D = dist(R, seeds);
-  X2 = X1;
-  Y2 = Y1;
-  FarthestIn(L, D, X2, Y2, far);
-  if (D2) *D2 = std::move(D);
-}
-
-V2I Plain(const V2UC& support, const V2UC& seeds) { return ConstrainedDistance(support, seeds, false); }
-V2I Normalised(const V2UC& support, const V2UC& seeds) { return ConstrainedDistance(support, seeds, true); }
-
 V2UC Markers(const RunLabelling& L, const VI& X1, const VI& Y1, const VI& X2, const VI& Y2) {
   V2UC out(static_cast<size_t>(L.H), VUC(static_cast<size_t>(L.W), 0));
   SetPoints(out, X1, Y1, 255);
@@ -174,57 +146,98 @@ int LabelAt(const RunLabelling& L, int x, int y) {
   return 0;
 }
 
-// How the centre of a component seeds its first sweep.
+// How the seed of a component takes part in its sweep. The components are
+// apart in the support: no support pixel of one touches a support pixel of
+// another (8-connected components of a mask; 4-connected ones of a support
+// whose diagonal-only links are cut). A seed outside the support feeds its
+// support neighbours, which may belong to other components.
 enum class Seed {
-  Own,    // inside the component, or a background pixel next to it and to no other: one seed of the
-          // shared propagation
-  None,   // neither inside nor next to it: the component stays unreached
-  Apart,  // a background pixel next to it and to another component: propagated alone, in a cut-out
+  Shared,  // in the component, or outside the support next to it and to no other: a seed of the shared
+           // propagation
+  None,    // in another component, or next to none of its own pixels: the component stays unreached
+  Apart,   // outside the support, next to the component and to another: propagated alone
 };
 
-Seed SeedOf(const RunLabelling& L, int k, int cx, int cy) {
-  const int at = LabelAt(L, cx, cy);
-  if (at != 0) return at == k ? Seed::Own : Seed::None;
+Seed SeedOf(const V2UC& S, const RunLabelling& L, int k, int sx, int sy) {
+  if (S[sy][sx]) return LabelAt(L, sx, sy) == k ? Seed::Shared : Seed::None;
   bool mine = false, other = false;
-  for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, L.H - 1); ++y) {
-    for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, L.W - 1); ++x) {
+  for (int y = std::max(sy - 1, 0); y <= std::min(sy + 1, L.H - 1); ++y) {
+    for (int x = std::max(sx - 1, 0); x <= std::min(sx + 1, L.W - 1); ++x) {
+      if (!S[y][x]) continue;
       const int l = LabelAt(L, x, y);
       mine = mine || l == k;
-      other = other || (l != 0 && l != k);
+      other = other || l != k;
     }
   }
-  return !mine ? Seed::None : other ? Seed::Apart : Seed::Own;
+  return !mine ? Seed::None : other ? Seed::Apart : Seed::Shared;
 }
 
-// The first sweep of a component whose centre (cx, cy) touches another
-// component too: the distance from the centre through the component's own
-// pixels alone, in a cut-out of its bounding box grown by one pixel (which
-// holds the centre), then the farthest pixel in scan order.
-void FirstSweepApart(const RunLabelling& L, const detail::RunsByComponent& runs, const detail::Extent& box,
-                     int k, int cx, int cy, int& X1, int& Y1) {
+// The distance of component k from (sx, sy) through its own support pixels
+// alone, in a cut-out of its bounding box grown by one pixel (which holds
+// the seed), written into D at every pixel of the component.
+void DistanceApart(const V2UC& S, const RunLabelling& L, const detail::RunsByComponent& runs,
+                   const detail::Extent& box, int k, int sx, int sy, bool normalised, V2I& D) {
   const int x0 = std::max(box.x1 - 1, 0), y0 = std::max(box.y1 - 1, 0);
   const int x1 = std::min(box.x2 + 1, L.W - 1), y1 = std::min(box.y2 + 1, L.H - 1);
   V2UC support(static_cast<size_t>(y1 - y0 + 1), VUC(static_cast<size_t>(x1 - x0 + 1), 0));
-  V2UC seeds = support;
+  V2UC seed = support;
   for (int i = runs.first[k - 1]; i < runs.first[k]; ++i) {
     const Run& r = L.runs[runs.index[i]];
-    std::fill(support[runs.row[i] - y0].begin() + (r.start - x0),
-              support[runs.row[i] - y0].begin() + (r.end - x0), 255);
+    const uint8_t* in = S[runs.row[i]].data();
+    uint8_t* out = support[runs.row[i] - y0].data() - x0;
+    for (int x = r.start; x < r.end; ++x) out[x] = in[x];
   }
-  seeds[cy - y0][cx - x0] = 255;
-  const V2I D = Normalised(support, seeds);
-  int best = 0;
+  seed[sy - y0][sx - x0] = 255;
+  const V2I Dk = ConstrainedDistance(support, seed, normalised);
   for (int i = runs.first[k - 1]; i < runs.first[k]; ++i) {
     const Run& r = L.runs[runs.index[i]];
-    const int* d = D[runs.row[i] - y0].data() - x0;
-    for (int x = r.start; x < r.end; ++x) {
-      if (d[x] > best) {
-        best = d[x];
-        X1 = x;
-        Y1 = runs.row[i];
-      }
-    }
+    std::copy(Dk[runs.row[i] - y0].begin() + (r.start - x0), Dk[runs.row[i] - y0].begin() + (r.end - x0),
+              D[runs.row[i]].begin() + r.start);
   }
+}
+
+// The geodesic distance inside the support S from the seed (X[k], Y[k]) of
+// every component k + 1 of L, each seed feeding its own component only: one
+// propagation for all the seeds that can feed no other component, and one
+// per component whose seed also touches another (rare), in a cut-out.
+V2I SweepDistance(const V2UC& S, const RunLabelling& L, const VI& X, const VI& Y, bool normalised) {
+  V2UC seeds(static_cast<size_t>(L.H), VUC(static_cast<size_t>(L.W), 0));
+  std::vector<int> apart;
+  for (int k = 1; k <= L.count; ++k) {
+    const Seed s = SeedOf(S, L, k, X[k - 1], Y[k - 1]);
+    if (s == Seed::Shared) seeds[Y[k - 1]][X[k - 1]] = 255;
+    if (s == Seed::Apart) apart.push_back(k);
+  }
+  V2I D = ConstrainedDistance(S, seeds, normalised);
+  if (!apart.empty()) {
+    const detail::RunsByComponent runs(L);
+    const std::vector<detail::Extent> box = detail::Extents(L);
+    for (int k : apart) DistanceApart(S, L, runs, box[k - 1], k, X[k - 1], Y[k - 1], normalised, D);
+  }
+  return D;
+}
+
+// The double sweep over the support S: (X1, Y1) from the start points given
+// in it (the first pixel of each component unless the caller set others) to
+// the farthest pixel, then from (X1, Y1) to the farthest pixel (X2, Y2) at
+// distance far. The second sweep's map is left in *D2 when asked for.
+void DoubleSweep(const V2UC& S, const RunLabelling& L, bool normalised, VI& X1, VI& Y1, VI& X2, VI& Y2,
+                 VI& far, V2I* D2 = nullptr) {
+  far.assign(X1.size(), 0);
+  if (L.count > 0) FarthestIn(L, SweepDistance(S, L, X1, Y1, normalised), X1, Y1, far);
+  X2 = X1;
+  Y2 = Y1;
+  if (L.count == 0) return;
+  V2I D = SweepDistance(S, L, X1, Y1, normalised);
+  FarthestIn(L, D, X2, Y2, far);
+  if (D2) *D2 = std::move(D);
+}
+
+// The double sweep from the first pixel of every component.
+void FirstPixelSweep(const V2UC& S, const RunLabelling& L, bool normalised, VI& X1, VI& Y1, VI& X2, VI& Y2,
+                     VI& far, V2I* D2 = nullptr) {
+  FirstPixels(L, X1, Y1);
+  DoubleSweep(S, L, normalised, X1, Y1, X2, Y2, far, D2);
 }
 
 }  // namespace
@@ -233,7 +246,7 @@ namespace detail {
 
 void GeodesicLengths(const V2UC& R, const RunLabelling& L, VD& Lgeo, VD& Leuc, VD& Tor, V2UC* markers) {
   VI X1, Y1, X2, Y2, far;
-  DoubleSweep(R, L, Plain, X1, Y1, X2, Y2, far);
+  FirstPixelSweep(R, L, false, X1, Y1, X2, Y2, far);
   const size_t n = X1.size();
   Lgeo.resize(n);
   Leuc.resize(n);
@@ -284,7 +297,7 @@ V2I PointsExtremesCC(const V2UC& I, VI& X1, VI& Y1, VI& X2, VI& Y2, VI& Dist) {
   const V2UC& R = M.R;
   const RunLabelling& L = M.L;
   VI far;
-  DoubleSweep(R, L, Plain, X1, Y1, X2, Y2, far);
+  FirstPixelSweep(R, L, false, X1, Y1, X2, Y2, far);
   Dist.resize(far.size());
   for (size_t k = 0; k < far.size(); ++k) Dist[k] = far[k] / 12;
   return detail::LabelImageOf(L);
@@ -299,11 +312,19 @@ V2I PointsExtremesCC_Obj4C(const V2UC& I, VI& X1, VI& Y1, VI& X2, VI& Y2) {
   const detail::RectangularLabelling M(I, detail::Connectivity::Four);
   const V2UC& R = M.R;
   const RunLabelling& L = M.L;
+  // The support with its diagonal-only links cut, as ConstrainedDistance_Obj4C
+  // cuts it: without start pixels it reads -1 exactly off that support.
+  V2UC S(static_cast<size_t>(L.H), VUC(static_cast<size_t>(L.W), 0));
+  if (L.count > 0) {
+    const V2I cut = ConstrainedDistance_Obj4C(R, S, false);
+    for (int y = 0; y < L.H; ++y)
+      for (int x = 0; x < L.W; ++x) S[y][x] = cut[y][x] != -1 ? 255 : 0;
+  }
+  // A start pixel that the cutting removes still feeds its support
+  // neighbours, which may lie in another 4-connected component: each sweep
+  // keeps every seed to its own component.
   VI far;
-  DoubleSweep(
-      R, L,
-      [](const V2UC& support, const V2UC& seeds) { return ConstrainedDistance_Obj4C(support, seeds, false); },
-      X1, Y1, X2, Y2, far);
+  FirstPixelSweep(S, L, false, X1, Y1, X2, Y2, far);
   return detail::LabelImageOf(L);
 }
 
@@ -313,7 +334,7 @@ V2I PointsExtremesEtCentreMorphoCC(const V2UC& I, VI& X1, VI& Y1, VI& X2, VI& Y2
   const RunLabelling& L = M.L;
   VI far;
   V2I D;
-  DoubleSweep(R, L, Normalised, X1, Y1, X2, Y2, far, &D);
+  FirstPixelSweep(R, L, true, X1, Y1, X2, Y2, far, &D);
   // The pixels at exactly half the length from (X1, Y1).
   const size_t n = far.size();
   std::vector<int64_t> sx(n, 0), sy(n, 0), count(n, 0);
@@ -366,38 +387,14 @@ V2UC FromCentres(const V2UC& I, VI& X1, VI& Y1, VI& X2, VI& Y2, Sweeps sweeps) {
 }  // namespace
 
 V2UC NEWPointsExtremesCC(const V2UC& I, VI& X1, VI& Y1, VI& X2, VI& Y2) {
+  // The sweeps from the centres, each fed only into its own component: a
+  // centre inside another component, or next to none of its own pixels,
+  // leaves its component unreached.
   return FromCentres(
       I, X1, Y1, X2, Y2,
-      [](const V2UC& R, const RunLabelling& L, const VI& XM, const VI& YM, VI& X1, VI& Y1, VI& X2, VI& Y2) {
-        // First sweep from the centres. A centre seeds the shared
-        // propagation only where it can feed no other component; a
-        // centre inside another component seeds nothing (its own
-        // component stays unreached), and one next to its component
-        // and to another is propagated alone.
-        V2UC seeds(static_cast<size_t>(L.H), VUC(static_cast<size_t>(L.W), 0));
-        std::vector<int> apart;
-        for (int k = 1; k <= L.count; ++k) {
-          const Seed s = SeedOf(L, k, XM[k - 1], YM[k - 1]);
-          if (s == Seed::Own) seeds[YM[k - 1]][XM[k - 1]] = 255;
-          if (s == Seed::Apart) apart.push_back(k);
-        }
+      [](const V2UC& R, const RunLabelling& L, const VI&, const VI&, VI& X1, VI& Y1, VI& X2, VI& Y2) {
         VI far;
-        FarthestIn(L, Normalised(R, seeds), X1, Y1, far);
-        if (!apart.empty()) {
-          const detail::RunsByComponent runs(L);
-          const std::vector<detail::Extent> box = detail::Extents(L);
-          for (int k : apart) {
-            X1[k - 1] = XM[k - 1];
-            Y1[k - 1] = YM[k - 1];
-            FirstSweepApart(L, runs, box[k - 1], k, XM[k - 1], YM[k - 1], X1[k - 1], Y1[k - 1]);
-          }
-        }
-        // Second sweep from (X1, Y1), a pixel of each component.
-        for (VUC& row : seeds) std::fill(row.begin(), row.end(), 0);
-        SetPoints(seeds, X1, Y1, 255);
-        X2 = X1;
-        Y2 = Y1;
-        FarthestIn(L, Normalised(R, seeds), X2, Y2, far);
+        DoubleSweep(R, L, true, X1, Y1, X2, Y2, far);
       });
 }
 

@@ -319,6 +319,19 @@ TEST(NEWPointsExtremesCC, CentreNextToTwoComponentsFeedsOnlyItsOwn) {
   EXPECT_EQ(markers, Marked(I, {{2, 5}, {1, 1}, {0, 6}, {4, 6}}));
 }
 
+TEST(PointsExtremesCC_Obj4C, CutSeedFeedsOnlyItsOwnComponent) {
+  // The first pixel (6, 0) of the single-pixel component touches the bar only at a corner: the cutting
+  // removes it, and as a start pixel outside the support it would feed the bar's end (5, 1), pulling the
+  // bar's first extreme point back to its middle.
+  const V2UC I = Mask({"......#", "######."});
+  VI X1, Y1, X2, Y2;
+  EXPECT_EQ(PointsExtremesCC_Obj4C(I, X1, Y1, X2, Y2), reference::Labels({"......1", "222222."}));
+  EXPECT_EQ(X1, (VI{6, 5}));
+  EXPECT_EQ(Y1, (VI{0, 1}));
+  EXPECT_EQ(X2, (VI{6, 0}));
+  EXPECT_EQ(Y2, (VI{0, 1}));
+}
+
 // The double sweep from the centres for one component alone in the image,
 // with the geodesic or the squared straight-line distance.
 void SweepFromCentreAlone(const V2UC& I, bool geodesic, int& x1, int& y1, int& x2, int& y2) {
@@ -365,12 +378,26 @@ TEST(ExtremePoints, MatchTransliterationsOnRandomImages) {
     ASSERT_EQ((std::vector<VI>{X1, Y1, X2, Y2}), (std::vector<VI>{s.X1, s.Y1, s.X2, s.Y2})) << at;
     for (size_t k = 0; k < Dist.size(); ++k) ASSERT_EQ(Dist[k], s.far[k] / 12) << at;
 
-    // 4-connected components over the support cut of its diagonal-only links.
-    const reference::Sweep s4 = reference::DoubleSweep(I, false, [](const V2UC& S, const V2UC& T) {
-      return reference::ChamferDijkstra(reference::CutDiagonalLinks(S), T, false);
-    });
-    ASSERT_EQ(PointsExtremesCC_Obj4C(I, X1, Y1, X2, Y2), s4.labels) << at;
-    ASSERT_EQ((std::vector<VI>{X1, Y1, X2, Y2}), (std::vector<VI>{s4.X1, s4.Y1, s4.X2, s4.Y2})) << at;
+    // 4-connected components, each swept through its own pixels of the support cut of its diagonal-only
+    // links.
+    const V2I L4 = LabelsOf(I, false);
+    ASSERT_EQ(PointsExtremesCC_Obj4C(I, X1, Y1, X2, Y2), L4) << at;
+    const V2UC cut = reference::CutDiagonalLinks(I);
+    for (size_t k = 0; k < X1.size(); ++k) {
+      V2UC own = cut;
+      for (int y = 0; y < GetH(I); ++y)
+        for (int x = 0; x < GetW(I); ++x)
+          if (L4[y][x] != static_cast<int>(k + 1)) own[y][x] = 0;
+      const reference::Sweep s4 = reference::DoubleSweep(I, false, [&](const V2UC&, const V2UC& T) {
+        V2UC seed(GetH(I), VUC(GetW(I), 0));  // this component's seed alone
+        for (int y = 0; y < GetH(I); ++y)
+          for (int x = 0; x < GetW(I); ++x)
+            if (T[y][x] && L4[y][x] == static_cast<int>(k + 1)) seed[y][x] = 255;
+        return reference::ChamferDijkstra(own, seed, false);
+      });
+      ASSERT_EQ((VI{X1[k], Y1[k], X2[k], Y2[k]}), (VI{s4.X1[k], s4.Y1[k], s4.X2[k], s4.Y2[k]}))
+          << at << " component " << k + 1;
+    }
 
     // Half-way centres over the sweep in pixel units.
     const reference::Sweep sn = reference::DoubleSweep(I, true, reference::Chamfer(true));
