@@ -26,6 +26,7 @@
 #include "components/labelling.h"
 #include "components/measures.h"
 
+#include "distance/euclidean.h"
 #include "distance/geodesic.h"
 
 #include "app/lobe.h"

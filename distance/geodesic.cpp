@@ -48,16 +48,19 @@ using IntOf = detail::Rebind<C, int>;
 // chamfer cost of each step.
 template <int K>
 struct Neighbourhood {
+  static constexpr int kRows = K == 26 ? 9 : 3;
   ptrdiff_t offset[K];
   int32_t cost[K];
+  ptrdiff_t rows[kRows];  // the first neighbour in each neighbouring row
 
   explicit Neighbourhood(const PaddedGrid& g) {
     static constexpr int32_t kCost2D[] = {0, 12, 17, 0}, kCost3D[] = {0, 29, 41, 50};
     detail::Step steps[26];
     detail::Neighbours(g, detail::kAxisZ, detail::kAxisX, detail::kAxisY, steps);
-    for (int k = 0; k < K; ++k) {
+    for (int k = 0, r = 0; k < K; ++k) {
       offset[k] = steps[k].offset;
       cost[k] = (K == 26 ? kCost3D : kCost2D)[steps[k].kind];
+      if (steps[k].dx == -1) rows[r++] = steps[k].offset;
     }
   }
 };
@@ -76,6 +79,12 @@ template <int K, class Index, bool kOrigins>
 void FifoPropagation(int32_t* d, Index* origin, const Neighbourhood<K>& nb, detail::Fifo<Index>& queue) {
   while (!queue.Empty()) {
     const Index p = queue.Pop();
+    // The fronts of many start pixels advance together, so consecutive pops
+    // lie far apart in memory: what a pop a few places later reads is
+    // fetched ahead.
+    const Index ahead = queue.Peek(detail::kPrefetchAhead, p);
+    for (ptrdiff_t r : nb.rows) __builtin_prefetch(d + ahead + r, 1);
+    if constexpr (kOrigins) __builtin_prefetch(origin + ahead);
     const int32_t dp = d[p];
     Index op{};
     if constexpr (kOrigins) op = origin[p];
@@ -96,7 +105,8 @@ void FifoPropagation(int32_t* d, Index* origin, const Neighbourhood<K>& nb, deta
 // reached). The update is then a plain min, which leaves outside pixels (-1)
 // and start pixels (0) as they are.
 TAVREL_INLINE int32_t Offer(int32_t n, int32_t c) {
-  return static_cast<uint32_t>(n) <= static_cast<uint32_t>(kSaturated) ? std::min(n + c, kSaturated) : kUnreached;
+  return static_cast<uint32_t>(n) <= static_cast<uint32_t>(kSaturated) ? std::min(n + c, kSaturated)
+                                                                       : kUnreached;
 }
 
 // row[x] = min(row[x], Offer(src[x], c)) over a row; src lies in another row.
@@ -146,7 +156,8 @@ void ScanPropagation(int32_t* d, const Neighbourhood<K>& nb, const PaddedGrid& g
 }
 
 template <class C, class Index>
-IntOf<C> Run(const PaddedGrid& g, const C* support, const C& start, IntOf<C>* const* maps, bool normalisation) {
+IntOf<C> Run(const PaddedGrid& g, const C* support, const C& start, IntOf<C>* const* maps,
+             bool normalisation) {
   constexpr bool kVolume = detail::Depth<C>() == 3;
   constexpr int K = kVolume ? 26 : 8;
   constexpr Index kNoOrigin = std::numeric_limits<Index>::max();
@@ -236,7 +247,8 @@ IntOf<C> Chamfer(const C* support, const C& start, IntOf<C>* const* maps, bool n
       for (int i = 0; i < detail::Depth<C>(); ++i) *maps[i] = detail::CreateBox<IntOf<C>>(g);
     return detail::CreateBox<IntOf<C>>(g);
   }
-  if (g.size < std::numeric_limits<uint32_t>::max()) return Run<C, uint32_t>(g, support, start, maps, normalisation);
+  if (g.size < std::numeric_limits<uint32_t>::max())
+    return Run<C, uint32_t>(g, support, start, maps, normalisation);
   return Run<C, uint64_t>(g, support, start, maps, normalisation);
 }
 
@@ -306,7 +318,8 @@ V3I ConstrainedDistance(const V3UC& Support, const V3UC& Start, bool normalisati
   return detail::ChamferDistance(&Support, Start, nullptr, nullptr, nullptr, normalisation);
 }
 
-V3I ConstrainedDistance(const V3UC& Support, const V3UC& Start, V3I& PX, V3I& PY, V3I& PZ, bool normalisation) {
+V3I ConstrainedDistance(const V3UC& Support, const V3UC& Start, V3I& PX, V3I& PY, V3I& PZ,
+                        bool normalisation) {
   return detail::ChamferDistance(&Support, Start, &PX, &PY, &PZ, normalisation);
 }
 

@@ -56,35 +56,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"one start in a full 3 x 3 support: 12 at edges, 17 at corners", kFull3, kCentre,
              V2I{{17, 12, 17}, {12, 0, 12}, {17, 12, 17}}, kOnes3, kOnes3},
-        Case{"a straight corridor: 12 per step",
-             V2UC{{F, F, F, F, F}},
-             V2UC{{F, 0, 0, 0, 0}},
-             V2I{{0, 12, 24, 36, 48}},
-             V2I{{0, 0, 0, 0, 0}},
-             V2I{{0, 0, 0, 0, 0}}},
-        Case{"a bent corridor is followed around its wall",
-             V2UC{{F, F, F, F}, {0, 0, 0, F}, {F, F, F, F}},
+        Case{"a straight corridor: 12 per step", V2UC{{F, F, F, F, F}}, V2UC{{F, 0, 0, 0, 0}},
+             V2I{{0, 12, 24, 36, 48}}, V2I{{0, 0, 0, 0, 0}}, V2I{{0, 0, 0, 0, 0}}},
+        Case{"a bent corridor is followed around its wall", V2UC{{F, F, F, F}, {0, 0, 0, F}, {F, F, F, F}},
              V2UC{{F, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
              V2I{{0, 12, 24, 36}, {-1, -1, -1, 41}, {82, 70, 58, 53}},
              V2I{{0, 0, 0, 0}, {-1, -1, -1, 0}, {0, 0, 0, 0}},
              V2I{{0, 0, 0, 0}, {-1, -1, -1, 0}, {0, 0, 0, 0}}},
-        Case{"a support pixel cut off from every start keeps the unreached value",
-             V2UC{{F, 0, F}},
-             V2UC{{F, 0, 0}},
-             V2I{{0, -1, U}},
-             V2I{{0, -1, -1}},
-             V2I{{0, -1, -1}}},
+        Case{"a support pixel cut off from every start keeps the unreached value", V2UC{{F, 0, F}},
+             V2UC{{F, 0, 0}}, V2I{{0, -1, U}}, V2I{{0, -1, -1}}, V2I{{0, -1, -1}}},
         Case{"a start pixel outside the support is 0 and feeds its support neighbours",
-             V2UC{{0, F, F}, {0, 0, 0}},
-             V2UC{{F, 0, 0}, {0, 0, 0}},
-             V2I{{0, 12, 24}, {-1, -1, -1}},
-             V2I{{0, 0, 0}, {-1, -1, -1}},
-             V2I{{0, 0, 0}, {-1, -1, -1}}},
-        Case{"of two equally near starts the one queued first is the origin",
-             V2UC{{F, F, F}, {F, F, F}},
-             V2UC{{F, 0, F}, {0, 0, 0}},
-             V2I{{0, 12, 0}, {12, 17, 12}},
-             V2I{{0, 0, 2}, {0, 0, 2}},
+             V2UC{{0, F, F}, {0, 0, 0}}, V2UC{{F, 0, 0}, {0, 0, 0}}, V2I{{0, 12, 24}, {-1, -1, -1}},
+             V2I{{0, 0, 0}, {-1, -1, -1}}, V2I{{0, 0, 0}, {-1, -1, -1}}},
+        Case{"of two equally near starts the one queued first is the origin", V2UC{{F, F, F}, {F, F, F}},
+             V2UC{{F, 0, F}, {0, 0, 0}}, V2I{{0, 12, 0}, {12, 17, 12}}, V2I{{0, 0, 2}, {0, 0, 2}},
              V2I{{0, 0, 0}, {0, 0, 0}}},
         Case{"no start pixel: nothing propagates", V2UC{{F, 0}}, V2UC{{0, 0}}, V2I{{U, -1}}, V2I{{-1, -1}},
              V2I{{-1, -1}}}));
@@ -126,11 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Obj4CCase{"of two pixels linked by a corner the first in raster order goes",
                               V2UC{{0, F}, {F, 0}}, V2UC{{0, 0}, {F, 0}}, V2I{{-1, -1}, {0, -1}},
                               V2I{{-1, 17}, {0, -1}}},
-                    Obj4CCase{"a cleared start pixel still feeds its support neighbours", V2UC{{0, F}, {F, 0}},
-                              V2UC{{0, F}, {0, 0}}, V2I{{-1, 0}, {17, -1}}, V2I{{-1, 0}, {17, -1}}},
-                    Obj4CCase{"an edge-linked pixel with a corner link is cleared too", V2UC{{F, F, 0}, {0, 0, F}},
-                              V2UC{{F, 0, 0}, {0, 0, 0}}, V2I{{0, -1, -1}, {-1, -1, U}},
-                              V2I{{0, 12, -1}, {-1, -1, 29}}}));
+                    Obj4CCase{"a cleared start pixel still feeds its support neighbours",
+                              V2UC{{0, F}, {F, 0}}, V2UC{{0, F}, {0, 0}}, V2I{{-1, 0}, {17, -1}},
+                              V2I{{-1, 0}, {17, -1}}},
+                    Obj4CCase{"an edge-linked pixel with a corner link is cleared too",
+                              V2UC{{F, F, 0}, {0, 0, F}}, V2UC{{F, 0, 0}, {0, 0, 0}},
+                              V2I{{0, -1, -1}, {-1, -1, U}}, V2I{{0, 12, -1}, {-1, -1, 29}}}));
 
 TEST(Geodesic, VolumesStepByFaceEdgeAndCorner) {
   const V3UC full(3, V2UC(3, VUC(3, F)));
@@ -168,7 +154,8 @@ TEST(Geodesic, MismatchedOrRaggedInputsGiveEmptyResultsAndKeepTheMaps) {
   const V2I sentinel{{7}};
   V2I X = sentinel, Y = sentinel;
   const V2UC s{{F, F}, {F, F}};
-  for (const V2UC& t : {V2UC{{F, 0}}, V2UC{{F}, {0}}, V2UC{{F, 0, 0}, {0, 0, 0}}, V2UC{{F, 0}, {0}}, V2UC{}}) {
+  for (const V2UC& t :
+       {V2UC{{F, 0}}, V2UC{{F}, {0}}, V2UC{{F, 0, 0}, {0, 0, 0}}, V2UC{{F, 0}, {0}}, V2UC{}}) {
     EXPECT_TRUE(ConstrainedDistance(s, t, X, Y, false).empty());
     EXPECT_TRUE(ConstrainedDistance(s, t, false).empty());
     EXPECT_TRUE(ConstrainedDistance(s, t).empty());
@@ -230,18 +217,21 @@ TEST(Geodesic, MatchesTheFifoPropagationAndDijkstraOnRandomImages) {
     for (bool norm : {false, true}) {
       V2I RX, RY, X, Y;
       const V2I expected = reference::FifoChamfer(&S, T, RX, RY, norm);
-      ASSERT_EQ(ConstrainedDistance(S, T, X, Y, norm), expected) << trial;
-      ASSERT_EQ(X, RX) << trial;
-      ASSERT_EQ(Y, RY) << trial;
-      ASSERT_EQ(ConstrainedDistance(S, T, norm), expected) << trial;
+      ASSERT_EQ(reference::Mismatch(ConstrainedDistance(S, T, X, Y, norm), expected), "") << trial;
+      ASSERT_EQ(reference::Mismatch(X, RX), "") << trial;
+      ASSERT_EQ(reference::Mismatch(Y, RY), "") << trial;
+      ASSERT_EQ(reference::Mismatch(ConstrainedDistance(S, T, norm), expected), "") << trial;
     }
     const V2UC C = CleanedSupport(S);
     V2I RX, RY;
-    ASSERT_EQ(ConstrainedDistance_Obj4C(S, T, false), reference::FifoChamfer(&C, T, RX, RY, false)) << trial;
+    ASSERT_EQ(reference::Mismatch(ConstrainedDistance_Obj4C(S, T, false),
+                                  reference::FifoChamfer(&C, T, RX, RY, false)),
+              "")
+        << trial;
 
     const std::vector<long long> best = reference::Dijkstra(
-        W, H, 1, [&](int x, int y, int) { return T[y][x] != 0; }, [&](int x, int y, int) { return S[y][x] != 0; },
-        [](int k) { return k == 1 ? 12 : 17; });
+        W, H, 1, [&](int x, int y, int) { return T[y][x] != 0; },
+        [&](int x, int y, int) { return S[y][x] != 0; }, [](int k) { return k == 1 ? 12 : 17; });
     const V2I D = ConstrainedDistance(S, T, false);
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) {
@@ -262,16 +252,22 @@ TEST(Geodesic, VolumesMatchTheFifoPropagationAndDijkstra) {
     for (bool norm : {false, true}) {
       V3I RX, RY, RZ, PX, PY, PZ;
       const V3I expected = reference::FifoChamfer(&S, T, RX, RY, RZ, norm);
-      ASSERT_EQ(ConstrainedDistance(S, T, PX, PY, PZ, norm), expected) << trial;
-      ASSERT_EQ(PX, RX) << trial;
-      ASSERT_EQ(PY, RY) << trial;
-      ASSERT_EQ(PZ, RZ) << trial;
-      ASSERT_EQ(ConstrainedDistance(S, T, norm), expected) << trial;
-      ASSERT_EQ(ConstrainedDistance(T, norm), reference::FifoChamfer(nullptr, T, RX, RY, RZ, norm)) << trial;
+      ASSERT_EQ(reference::Mismatch(ConstrainedDistance(S, T, PX, PY, PZ, norm), expected), "") << trial;
+      ASSERT_EQ(reference::Mismatch(PX, RX), "") << trial;
+      ASSERT_EQ(reference::Mismatch(PY, RY), "") << trial;
+      ASSERT_EQ(reference::Mismatch(PZ, RZ), "") << trial;
+      ASSERT_EQ(reference::Mismatch(ConstrainedDistance(S, T, norm), expected), "") << trial;
+      ASSERT_EQ(reference::Mismatch(ConstrainedDistance(T, norm),
+                                    reference::FifoChamfer(nullptr, T, RX, RY, RZ, norm)),
+                "")
+          << trial;
     }
     const std::vector<long long> best = reference::Dijkstra(
         W, H, Z, [&](int x, int y, int z) { return T[z][y][x] != 0; },
-        [&](int x, int y, int z) { return S[z][y][x] != 0; }, [](int k) { return k == 1 ? 29 : k == 2 ? 41 : 50; });
+        [&](int x, int y, int z) { return S[z][y][x] != 0; },
+        [](int k) { return k == 1   ? 29
+                           : k == 2 ? 41
+                                    : 50; });
     const V3I D = ConstrainedDistance(S, T, false);
     for (int z = 0; z < Z; ++z)
       for (int y = 0; y < H; ++y)
@@ -295,9 +291,9 @@ TEST(Geodesic, OriginsWhereFrontsMeetMatchTheFifoPropagation) {
     const V2UC T = reference::RandomBytes(rng, W, H, 1.0 - starts(rng));
     V2I RX, RY, X, Y;
     const V2I expected = reference::FifoChamfer(&S, T, RX, RY, false);
-    ASSERT_EQ(ConstrainedDistance(S, T, X, Y, false), expected) << trial;
-    ASSERT_EQ(X, RX) << trial;
-    ASSERT_EQ(Y, RY) << trial;
+    ASSERT_EQ(reference::Mismatch(ConstrainedDistance(S, T, X, Y, false), expected), "") << trial;
+    ASSERT_EQ(reference::Mismatch(X, RX), "") << trial;
+    ASSERT_EQ(reference::Mismatch(Y, RY), "") << trial;
   }
 }
 
@@ -310,10 +306,10 @@ TEST(Geodesic, LongPropagationsMatchTheFifoPropagation) {
     const V2UC T = reference::RandomBytes(rng, 260, 190, starts);
     V2I RX, RY, X, Y;
     const V2I expected = reference::FifoChamfer(&S, T, RX, RY, false);
-    ASSERT_EQ(ConstrainedDistance(S, T, X, Y, false), expected);
-    ASSERT_EQ(X, RX);
-    ASSERT_EQ(Y, RY);
-    ASSERT_EQ(ConstrainedDistance(S, T, false), expected);
+    ASSERT_EQ(reference::Mismatch(ConstrainedDistance(S, T, X, Y, false), expected), "");
+    ASSERT_EQ(reference::Mismatch(X, RX), "");
+    ASSERT_EQ(reference::Mismatch(Y, RY), "");
+    ASSERT_EQ(reference::Mismatch(ConstrainedDistance(S, T, false), expected), "");
   }
 }
 
