@@ -29,6 +29,7 @@
 #include "components/openings.h"
 #include "components/perimeters.h"
 
+#include "distance/euclidean.h"
 #include "distance/geodesic.h"
 
 #include "app/lobe.h"

@@ -48,16 +48,19 @@ using IntOf = detail::Rebind<C, int>;
 // chamfer cost of each step.
 template <int K>
 struct Neighbourhood {
+  static constexpr int kRows = K == 26 ? 9 : 3;
   ptrdiff_t offset[K];
   int32_t cost[K];
+  ptrdiff_t rows[kRows];  // the first neighbour in each neighbouring row
 
   explicit Neighbourhood(const PaddedGrid& g) {
     static constexpr int32_t kCost2D[] = {0, 12, 17, 0}, kCost3D[] = {0, 29, 41, 50};
     detail::Step steps[26];
     detail::Neighbours(g, detail::kAxisZ, detail::kAxisX, detail::kAxisY, steps);
-    for (int k = 0; k < K; ++k) {
+    for (int k = 0, r = 0; k < K; ++k) {
       offset[k] = steps[k].offset;
       cost[k] = (K == 26 ? kCost3D : kCost2D)[steps[k].kind];
+      if (steps[k].dx == -1) rows[r++] = steps[k].offset;
     }
   }
 };
@@ -76,6 +79,12 @@ template <int K, class Index, bool kOrigins>
 void FifoPropagation(int32_t* d, Index* origin, const Neighbourhood<K>& nb, detail::Fifo<Index>& queue) {
   while (!queue.Empty()) {
     const Index p = queue.Pop();
+    // The fronts of many start pixels advance together, so consecutive pops
+    // lie far apart in memory: what a pop a few places later reads is
+    // fetched ahead.
+    const Index ahead = queue.Peek(detail::kPrefetchAhead, p);
+    for (ptrdiff_t r : nb.rows) __builtin_prefetch(d + ahead + r, 1);
+    if constexpr (kOrigins) __builtin_prefetch(origin + ahead);
     const int32_t dp = d[p];
     Index op{};
     if constexpr (kOrigins) op = origin[p];

@@ -159,6 +159,10 @@ class Divider {
   double inv_;
 };
 
+// How far behind the front of a FIFO queue the propagations prefetch the
+// neighbourhood of a pending entry.
+constexpr size_t kPrefetchAhead = 10;
+
 // First-in first-out queue of flat indices on a ring buffer that doubles when
 // full; its memory follows the entries pending, not the entries ever pushed.
 template <class T>
@@ -177,6 +181,11 @@ class Fifo {
     buf_[tail_++ & mask_] = v;
   }
   T Pop() { return buf_[head_++ & mask_]; }
+  // The entry `ahead` places behind the front, or `fallback` when the queue
+  // is shorter than that (to prefetch what a later pop will read).
+  T Peek(size_t ahead, T fallback) const {
+    return ahead < tail_ - head_ ? buf_[(head_ + ahead) & mask_] : fallback;
+  }
 
  private:
   void Grow() {

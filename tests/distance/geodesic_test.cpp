@@ -217,14 +217,17 @@ TEST(Geodesic, MatchesTheFifoPropagationAndDijkstraOnRandomImages) {
     for (bool norm : {false, true}) {
       V2I RX, RY, X, Y;
       const V2I expected = reference::FifoChamfer(&S, T, RX, RY, norm);
-      ASSERT_EQ(ConstrainedDistance(S, T, X, Y, norm), expected) << trial;
-      ASSERT_EQ(X, RX) << trial;
-      ASSERT_EQ(Y, RY) << trial;
-      ASSERT_EQ(ConstrainedDistance(S, T, norm), expected) << trial;
+      ASSERT_EQ(reference::Mismatch(ConstrainedDistance(S, T, X, Y, norm), expected), "") << trial;
+      ASSERT_EQ(reference::Mismatch(X, RX), "") << trial;
+      ASSERT_EQ(reference::Mismatch(Y, RY), "") << trial;
+      ASSERT_EQ(reference::Mismatch(ConstrainedDistance(S, T, norm), expected), "") << trial;
     }
     const V2UC C = CleanedSupport(S);
     V2I RX, RY;
-    ASSERT_EQ(ConstrainedDistance_Obj4C(S, T, false), reference::FifoChamfer(&C, T, RX, RY, false)) << trial;
+    ASSERT_EQ(reference::Mismatch(ConstrainedDistance_Obj4C(S, T, false),
+                                  reference::FifoChamfer(&C, T, RX, RY, false)),
+              "")
+        << trial;
 
     const std::vector<long long> best = reference::Dijkstra(
         W, H, 1, [&](int x, int y, int) { return T[y][x] != 0; },
@@ -249,12 +252,15 @@ TEST(Geodesic, VolumesMatchTheFifoPropagationAndDijkstra) {
     for (bool norm : {false, true}) {
       V3I RX, RY, RZ, PX, PY, PZ;
       const V3I expected = reference::FifoChamfer(&S, T, RX, RY, RZ, norm);
-      ASSERT_EQ(ConstrainedDistance(S, T, PX, PY, PZ, norm), expected) << trial;
-      ASSERT_EQ(PX, RX) << trial;
-      ASSERT_EQ(PY, RY) << trial;
-      ASSERT_EQ(PZ, RZ) << trial;
-      ASSERT_EQ(ConstrainedDistance(S, T, norm), expected) << trial;
-      ASSERT_EQ(ConstrainedDistance(T, norm), reference::FifoChamfer(nullptr, T, RX, RY, RZ, norm)) << trial;
+      ASSERT_EQ(reference::Mismatch(ConstrainedDistance(S, T, PX, PY, PZ, norm), expected), "") << trial;
+      ASSERT_EQ(reference::Mismatch(PX, RX), "") << trial;
+      ASSERT_EQ(reference::Mismatch(PY, RY), "") << trial;
+      ASSERT_EQ(reference::Mismatch(PZ, RZ), "") << trial;
+      ASSERT_EQ(reference::Mismatch(ConstrainedDistance(S, T, norm), expected), "") << trial;
+      ASSERT_EQ(reference::Mismatch(ConstrainedDistance(T, norm),
+                                    reference::FifoChamfer(nullptr, T, RX, RY, RZ, norm)),
+                "")
+          << trial;
     }
     const std::vector<long long> best = reference::Dijkstra(
         W, H, Z, [&](int x, int y, int z) { return T[z][y][x] != 0; },
@@ -285,9 +291,9 @@ TEST(Geodesic, OriginsWhereFrontsMeetMatchTheFifoPropagation) {
     const V2UC T = reference::RandomBytes(rng, W, H, 1.0 - starts(rng));
     V2I RX, RY, X, Y;
     const V2I expected = reference::FifoChamfer(&S, T, RX, RY, false);
-    ASSERT_EQ(ConstrainedDistance(S, T, X, Y, false), expected) << trial;
-    ASSERT_EQ(X, RX) << trial;
-    ASSERT_EQ(Y, RY) << trial;
+    ASSERT_EQ(reference::Mismatch(ConstrainedDistance(S, T, X, Y, false), expected), "") << trial;
+    ASSERT_EQ(reference::Mismatch(X, RX), "") << trial;
+    ASSERT_EQ(reference::Mismatch(Y, RY), "") << trial;
   }
 }
 
@@ -300,10 +306,10 @@ TEST(Geodesic, LongPropagationsMatchTheFifoPropagation) {
     const V2UC T = reference::RandomBytes(rng, 260, 190, starts);
     V2I RX, RY, X, Y;
     const V2I expected = reference::FifoChamfer(&S, T, RX, RY, false);
-    ASSERT_EQ(ConstrainedDistance(S, T, X, Y, false), expected);
-    ASSERT_EQ(X, RX);
-    ASSERT_EQ(Y, RY);
-    ASSERT_EQ(ConstrainedDistance(S, T, false), expected);
+    ASSERT_EQ(reference::Mismatch(ConstrainedDistance(S, T, X, Y, false), expected), "");
+    ASSERT_EQ(reference::Mismatch(X, RX), "");
+    ASSERT_EQ(reference::Mismatch(Y, RY), "");
+    ASSERT_EQ(reference::Mismatch(ConstrainedDistance(S, T, false), expected), "");
   }
 }
 

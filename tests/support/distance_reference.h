@@ -12,6 +12,8 @@
 #include <limits>
 #include <queue>
 #include <random>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,31 @@
 namespace tavrel::reference {
 
 constexpr int kUnreached = std::numeric_limits<int>::max();
+
+// "" when the two images (volumes) are equal, else where and how they first
+// differ, so that a failing comparison of large images stays readable.
+template <class T>
+std::string Mismatch(const std::vector<std::vector<T>>& a, const std::vector<std::vector<T>>& b) {
+  std::ostringstream out;
+  if (a.size() != b.size()) return out << a.size() << " rows against " << b.size(), out.str();
+  for (size_t y = 0; y < a.size(); ++y) {
+    if (a[y].size() != b[y].size()) return out << "row " << y << " lengths differ", out.str();
+    for (size_t x = 0; x < a[y].size(); ++x)
+      if (!(a[y][x] == b[y][x]))
+        return out << "(" << x << ", " << y << "): " << a[y][x] << " against " << b[y][x], out.str();
+  }
+  return "";
+}
+template <class T>
+std::string Mismatch(const std::vector<std::vector<std::vector<T>>>& a,
+                     const std::vector<std::vector<std::vector<T>>>& b) {
+  if (a.size() != b.size()) return std::to_string(a.size()) + " planes against " + std::to_string(b.size());
+  for (size_t z = 0; z < a.size(); ++z) {
+    const std::string m = Mismatch(a[z], b[z]);
+    if (!m.empty()) return "plane " + std::to_string(z) + " " + m;
+  }
+  return "";
+}
 
 // A random byte image: each pixel 0 with probability `zeros`, else a value
 // drawn from 1..255 (or 255 only when `binary`).
@@ -184,6 +211,95 @@ inline std::vector<long long> Dijkstra(int W, int H, int Z, const std::function<
         }
   }
   return dist;
+}
+
+// Propagation of start-pixel coordinates in 2-D (neighbours ny outer, nx
+// inner), with the far value W * H and the squared differences in 64 bits.
+inline V2D FifoEuclidean(const V2UC& Start, V2I& Px, V2I& Py) {
+  const int W = GetW(Start), H = GetH(Start);
+  V2D D = CreateV2D(W, H);
+  Px = CreateV2I(W, H);
+  Py = CreateV2I(W, H);
+  std::queue<int> qx, qy;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      if (Start[y][x]) {
+        D[y][x] = 0.0;
+        Px[y][x] = x;
+        Py[y][x] = y;
+        qx.push(x);
+        qy.push(y);
+      } else {
+        D[y][x] = static_cast<double>(static_cast<long long>(W) * H);
+        Px[y][x] = Py[y][x] = -1;
+      }
+    }
+  while (!qx.empty()) {
+    const int x = qx.front(), y = qy.front();
+    qx.pop();
+    qy.pop();
+    for (int ny = y - 1; ny <= y + 1; ++ny)
+      for (int nx = x - 1; nx <= x + 1; ++nx) {
+        if (nx < 0 || ny < 0 || nx >= W || ny >= H || Start[ny][nx]) continue;
+        const long long ex = nx - Px[y][x], ey = ny - Py[y][x];
+        const double d = std::sqrt(static_cast<double>(ex * ex + ey * ey));
+        if (D[ny][nx] > d) {
+          qx.push(nx);
+          qy.push(ny);
+          Px[ny][nx] = Px[y][x];
+          Py[ny][nx] = Py[y][x];
+          D[ny][nx] = d;
+        }
+      }
+  }
+  return D;
+}
+
+// The same in 3-D (nz outer, ny middle, nx inner; far value Z * W * H).
+inline V3D FifoEuclidean(const V3UC& Start, V3I& Px, V3I& Py, V3I& Pz) {
+  const int W = GetW(Start), H = GetH(Start), Z = GetZ(Start);
+  V3D D = CreateV3D(W, H, Z);
+  Px = Py = Pz = CreateV3I(W, H, Z);
+  std::queue<int> qx, qy, qz;
+  for (int z = 0; z < Z; ++z)
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        if (Start[z][y][x]) {
+          D[z][y][x] = 0.0;
+          Px[z][y][x] = x;
+          Py[z][y][x] = y;
+          Pz[z][y][x] = z;
+          qx.push(x);
+          qy.push(y);
+          qz.push(z);
+        } else {
+          D[z][y][x] = static_cast<double>(static_cast<long long>(Z) * W * H);
+          Px[z][y][x] = Py[z][y][x] = Pz[z][y][x] = -1;
+        }
+      }
+  while (!qx.empty()) {
+    const int x = qx.front(), y = qy.front(), z = qz.front();
+    qx.pop();
+    qy.pop();
+    qz.pop();
+    for (int nz = z - 1; nz <= z + 1; ++nz)
+      for (int ny = y - 1; ny <= y + 1; ++ny)
+        for (int nx = x - 1; nx <= x + 1; ++nx) {
+          if (nx < 0 || ny < 0 || nz < 0 || nx >= W || ny >= H || nz >= Z || Start[nz][ny][nx]) continue;
+          const long long ex = nx - Px[z][y][x], ey = ny - Py[z][y][x], ez = nz - Pz[z][y][x];
+          const double d = std::sqrt(static_cast<double>(ex * ex + ey * ey + ez * ez));
+          if (D[nz][ny][nx] > d) {
+            qx.push(nx);
+            qy.push(ny);
+            qz.push(nz);
+            Px[nz][ny][nx] = Px[z][y][x];
+            Py[nz][ny][nx] = Py[z][y][x];
+            Pz[nz][ny][nx] = Pz[z][y][x];
+            D[nz][ny][nx] = d;
+          }
+        }
+  }
+  return D;
 }
 
 }  // namespace tavrel::reference
