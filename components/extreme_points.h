@@ -13,7 +13,10 @@
 // (X1, Y1). Of several pixels at the same greatest distance the first in
 // raster order is taken; a component of one pixel has that pixel twice.
 // Each sweep is one propagation for all components at once (every component
-// is seeded), followed by one raster scan of the components' runs.
+// is seeded), followed by one raster scan of the components' runs. A seed
+// feeds its own component only, even where it lies outside the component
+// next to another one; the rare components whose seed touches another
+// component are propagated alone in a cut-out of their bounding box.
 // Cost of a double sweep: a run labelling, two propagations (linear in the
 // pixel count) and two scans; scratch: a seed image (1 byte per pixel) and a
 // distance map (4 bytes per pixel).
@@ -25,8 +28,8 @@
 // written, entry k - 1 for label k; x is the column, y the row. Marker
 // images have the input's size (H rows of W), 0 everywhere except 255 at
 // each point they mark; points that coincide share one marker. Without
-// object pixels every vector is empty and every marker or label image is all
-// 0.
+// object pixels every per-component vector is empty and every per-component
+// marker or label image is all 0.
 #pragma once
 
 #include "../containers/containers.h"

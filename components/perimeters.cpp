@@ -10,7 +10,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
+#include "../distance/euclidean.h"
 #include "detail/run_labelling.h"
 #include "filters.h"
 
@@ -48,24 +50,29 @@ Outline MakeOutline(const V2UC& solid) {
   o.map.assign(static_cast<size_t>(H + 2) * static_cast<size_t>(o.stride), kOff);
   const int s = o.stride;
   o.step = {1 - s, 1, 1 + s, s, s - 1, -1, -1 - s, -s};
+  // Rows beyond the image are read as object, so that they never make an
+  // outline pixel; the first and last columns are done apart for the same
+  // reason, and the columns between in one branch-free loop.
+  const VUC beyond(static_cast<size_t>(W), 255);
   for (int y = 0; y < H; ++y) {
-    const uint8_t* up = y > 0 ? solid[y - 1].data() : nullptr;
+    const uint8_t* up = y > 0 ? solid[y - 1].data() : beyond.data();
     const uint8_t* row = solid[y].data();
-    const uint8_t* down = y + 1 < H ? solid[y + 1].data() : nullptr;
+    const uint8_t* down = y + 1 < H ? solid[y + 1].data() : beyond.data();
     uint8_t* out = o.map.data() + static_cast<size_t>(y + 1) * s + 1;
-    for (int x = 0; x < W; ++x) {
-      if (row[x] != 255) continue;
-      const bool edge = (x > 0 && row[x - 1] == 0) || (x + 1 < W && row[x + 1] == 0) || (up && up[x] == 0) ||
-                        (down && down[x] == 0);
-      out[x] = edge ? kOutline : kOff;
+    auto edge = [&](int x) {
+      const bool open =
+          (x > 0 && row[x - 1] == 0) || (x + 1 < W && row[x + 1] == 0) || up[x] == 0 || down[x] == 0;
+      out[x] = row[x] == 255 && open ? kOutline : kOff;
+    };
+    if (W > 0) edge(0);
+    for (int x = 1; x < W - 1; ++x) {
+      const bool open = (row[x - 1] == 0) | (row[x + 1] == 0) | (up[x] == 0) | (down[x] == 0);
+      out[x] = static_cast<uint8_t>((row[x] == 255) & open);
     }
+    if (W > 1) edge(W - 1);
   }
-  for (size_t i = 0; i < o.map.size(); ++i) {
-    if (o.map[i] == kOutline) {
-      o.start = static_cast<int>(i);
-      break;
-    }
-  }
+  const auto first = std::find(o.map.begin(), o.map.end(), kOutline);
+  if (first != o.map.end()) o.start = static_cast<int>(first - o.map.begin());
   return o;
 }
 
@@ -119,9 +126,9 @@ double LocalLength(const Outline& o, const Weights& w) {
   const int s = o.stride;
   const uint8_t* m = o.map.data();
   double sum = 0.0;
-  for (size_t i = static_cast<size_t>(o.start); i < o.map.size(); ++i) {
-    if (m[i] != kOutline) continue;
-    const uint8_t* p = m + i;
+  const uint8_t* end = m + o.map.size();
+  for (const uint8_t* p = m + o.start; p != nullptr && p < end;
+       p = static_cast<const uint8_t*>(std::memchr(p + 1, kOutline, static_cast<size_t>(end - p - 1)))) {
     const int code = (p[-s - 1] == kOutline) | (p[-s] == kOutline) << 1 | (p[-s + 1] == kOutline) << 2 |
                      (p[-1] == kOutline) << 3 | (p[1] == kOutline) << 4 | (p[s - 1] == kOutline) << 5 |
                      (p[s] == kOutline) << 6 | (p[s + 1] == kOutline) << 7;
@@ -173,10 +180,12 @@ VD PerComponent(const V2UC& I, Measure measure) {
       const int y = byComponent.row[i];
       const uint8_t* src = I[y].data();
       uint8_t* dst = cut[y - b.y1 + 1].data() + 1 - b.x1;
+      uint8_t all = 255;  // the AND of the values: 255 exactly when all are 255
       for (int x = r.start; x < r.end; ++x) {
         dst[x] = src[x];
-        all255 = all255 && src[x] == 255;
+        all &= src[x];
       }
+      all255 = all255 && all == 255;
     }
     // The cut-out holds one component, so keeping its largest is the
     // identity; the measure then reduces the filled cut-out once more, which
@@ -233,6 +242,39 @@ V2I PerimetreFreemanFilaireListePoints(const V2UC& _I, bool correction) {
     const VI point{walk[i][0] / 2, walk[i][1] / 2};
     if (point != last) out.push_back(point);
     last = point;
+  }
+  return out;
+}
+
+V2D DistanceCC(const V2UC& I, const V2UC& Start) {
+  const int H = GetH(I), W = GetW(I);
+  V2D out(static_cast<size_t>(H), VD(static_cast<size_t>(W), 0.0));
+  if (GetW(Start) != W || GetH(Start) != H) return out;
+  const detail::RunLabelling L = detail::LabelRuns(I, detail::Connectivity::Eight);
+  const std::vector<detail::Extent> box = detail::Extents(L);
+  const detail::RunsByComponent byComponent(L);
+  for (int k = 0; k < L.count; ++k) {
+    const detail::Extent& b = box[k];
+    const int dh = b.x2 - b.x1, dv = b.y2 - b.y1;
+    if (dh <= 2 || dv <= 2) continue;
+    // The seeds that lie on the component, in its bounding box. The box
+    // holds the component alone: keeping its largest component is the
+    // identity, and seeds on other components are cleared with them.
+    V2UC seeds(static_cast<size_t>(dv + 1), VUC(static_cast<size_t>(dh + 1), 0));
+    for (int i = byComponent.first[k]; i < byComponent.first[k + 1]; ++i) {
+      const detail::Run& r = L.runs[byComponent.index[i]];
+      const VUC& row = Start[byComponent.row[i]];
+      const int end = std::min(r.end, static_cast<int>(row.size()));
+      uint8_t* dst = seeds[byComponent.row[i] - b.y1].data() - b.x1;
+      for (int x = r.start; x < end; ++x) dst[x] = row[x];
+    }
+    const V2D D = Distance(seeds);
+    for (int i = byComponent.first[k]; i < byComponent.first[k + 1]; ++i) {
+      const detail::Run& r = L.runs[byComponent.index[i]];
+      const int y = byComponent.row[i];
+      std::copy(D[y - b.y1].begin() + (r.start - b.x1), D[y - b.y1].begin() + (r.end - b.x1),
+                out[y].begin() + r.start);
+    }
   }
   return out;
 }

@@ -1,4 +1,5 @@
-// Outline lengths and contour chains of the objects of byte masks.
+// Outline lengths and contour chains of the objects of byte masks, and
+// Euclidean distances inside components.
 //
 // Solid object: every outline operation first reduces its input to the
 // largest 8-connected component (OnlyTheBiggestCC) with its holes filled
@@ -94,5 +95,21 @@ V2I PerimetreFreemanListePoints(const V2UC& I, bool correction);
 // Returns no rows without an outline pixel, and for an image too large to
 // enlarge (twice its width or height beyond the int range).
 V2I PerimetreFreemanFilaireListePoints(const V2UC& _I, bool correction);
+
+// Euclidean distance to the seeds inside every component.
+// For every component whose bounding box spans more than 3 columns and 3
+// rows (dh > 2 and dv > 2 in DiamFerretCC): the distance of Distance
+// (distance/euclidean.h) computed in the component's bounding box from the
+// non-zero pixels of Start that lie on the component, written at the
+// component's pixels. Only the component's own pixels count: seeds on other
+// components inside the box, and those components, play no part. The
+// distance runs through the whole box, background included (Distance has
+// no support). A component without any seed gets the far value (dh + 1) *
+// (dv + 1) at every pixel.
+// Returns a V2D of I's size, 0.0 on the background and on the components of
+// narrower boxes; all 0.0 when Start does not have I's size (row 0 W long,
+// H rows). Pixels that a short row of Start lacks are not seeds.
+// Cost: one labelling, and per component a propagation over its box.
+V2D DistanceCC(const V2UC& I, const V2UC& Start);
 
 }  // namespace tavrel

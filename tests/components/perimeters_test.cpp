@@ -9,6 +9,7 @@
 #include <random>
 
 #include "support/components_reference.h"
+#include "support/shape_reference.h"
 
 namespace tavrel {
 namespace {
@@ -253,6 +254,91 @@ TEST(Perimeters, MatchTransliterationsOnRandomImages) {
       for (size_t k = 0; k < local.size(); ++k) ASSERT_DOUBLE_EQ(local[k], expected[k]) << "image " << i;
     }
     ASSERT_EQ(PerimetreFreemanListePoints(I, false), PointsReference(I)) << "image " << i;
+  }
+}
+
+// ---------------------------------------------------------------- distances inside components
+
+// DistanceCC written out: each component with a box wider and taller than 3
+// pixels gets the handed Euclidean distance from its own seeds, computed in
+// its box.
+V2D DistanceCCReference(const V2UC& I, const V2UC& Start) {
+  const int H = GetH(I), W = GetW(I);
+  V2D out(H, VD(W, 0.0));
+  int n = 0;
+  const V2I L = reference::FloodLabel(I, true, n);
+  const std::vector<reference::Box> boxes = reference::Boxes(I);
+  for (int k = 1; k <= n; ++k) {
+    const reference::Box& b = boxes[k - 1];
+    if (b.dh <= 2 || b.dv <= 2) continue;
+    V2UC seeds(b.dv + 1, VUC(b.dh + 1, 0));
+    for (int r = 0; r <= b.dv; ++r)
+      for (int c = 0; c <= b.dh; ++c)
+        if (L[b.y1 + r][b.x1 + c] == k) seeds[r][c] = Start[b.y1 + r][b.x1 + c];
+    const V2D D = reference::HandedEuclidean(seeds);
+    for (int r = 0; r <= b.dv; ++r)
+      for (int c = 0; c <= b.dh; ++c)
+        if (L[b.y1 + r][b.x1 + c] == k) out[b.y1 + r][b.x1 + c] = D[r][c];
+  }
+  return out;
+}
+
+TEST(DistanceCC, DistanceToOwnSeedsInsideEachComponent) {
+  const V2UC I = Mask({"#####.....",  //
+                       "#####..###",  //
+                       "#####..###",  //
+                       "#####..###",  //
+                       "..........",  //
+                       "####......",  //
+                       "####......",  //
+                       "####......",  //
+                       "####......"});
+  V2UC S(9, VUC(10, 0));
+  S[0][0] = 255;  // on the 5 x 4 rectangle
+  S[8][0] = 1;    // on the 4 x 4 square
+  const V2D D = DistanceCC(I, S);
+  EXPECT_DOUBLE_EQ(D[0][0], 0.0);
+  EXPECT_DOUBLE_EQ(D[3][4], 5.0);
+  EXPECT_DOUBLE_EQ(D[1][2], std::sqrt(5.0));
+  EXPECT_DOUBLE_EQ(D[5][3], std::sqrt(18.0));
+  // The 3 x 3 square (dh 2) stays at 0; so does the background.
+  EXPECT_DOUBLE_EQ(D[2][8], 0.0);
+  EXPECT_DOUBLE_EQ(D[4][4], 0.0);
+  // Without a seed, a component holds the far value (dh + 1) * (dv + 1) of its box.
+  S[8][0] = 0;
+  EXPECT_DOUBLE_EQ(DistanceCC(I, S)[6][2], 16.0);
+  // A Start one column narrower than I, or one row shorter: all 0.
+  for (const V2UC& bad : {V2UC(9, VUC(9, 255)), V2UC(8, VUC(10, 255)), V2UC{}})
+    EXPECT_EQ(DistanceCC(I, bad), V2D(9, VD(10, 0.0)));
+  EXPECT_TRUE(DistanceCC(V2UC{}, V2UC{}).empty());
+}
+
+TEST(DistanceCC, ComponentIsMeasuredNotALargerOneInItsBox) {
+  // A thin ring around a larger filled square: the ring's box holds the square, whose seeds used to be
+  // the ring's and whose distances overwrote it.
+  V2UC I(11, VUC(11, 0));
+  for (int i = 1; i <= 9; ++i) I[1][i] = I[9][i] = I[i][1] = I[i][9] = 255;
+  for (int y = 3; y <= 7; ++y)
+    for (int x = 3; x <= 7; ++x) I[y][x] = 255;
+  V2UC S(11, VUC(11, 0));
+  S[1][1] = 255;  // on the ring
+  S[5][5] = 255;  // on the square
+  const V2D D = DistanceCC(I, S);
+  EXPECT_DOUBLE_EQ(D[1][9], 8.0);
+  EXPECT_DOUBLE_EQ(D[9][9], std::sqrt(128.0));
+  EXPECT_DOUBLE_EQ(D[3][3], std::sqrt(8.0));
+  EXPECT_EQ(D, DistanceCCReference(I, S));
+}
+
+TEST(DistanceCC, MatchesTransliterationOnRandomImages) {
+  std::mt19937 rng(31337);
+  for (int i = 0; i < 200; ++i) {
+    const int W = std::uniform_int_distribution<int>(1, 30)(rng);
+    const int H = std::uniform_int_distribution<int>(1, 30)(rng);
+    const double density = std::uniform_real_distribution<double>(0.3, 0.8)(rng);
+    const V2UC I = reference::RandomImage(rng, W, H, {0, 255}, {1 - density, density});
+    const V2UC S = reference::RandomImage(rng, W, H, {0, 255}, {0.95, 0.05});
+    ASSERT_EQ(DistanceCC(I, S), DistanceCCReference(I, S)) << "image " << i;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <queue>
 #include <tuple>
@@ -156,6 +157,35 @@ inline void Lengths(const Sweep& s, VD& Lgeo, VD& Leuc, VD& Tor) {
     Leuc.push_back(e);
     Tor.push_back(e > 0 && e < g ? g / e : 1.0);
   }
+}
+
+// Euclidean distance by handing start coordinates from neighbour to
+// neighbour: a FIFO queue fed in raster order, neighbours in raster order,
+// a neighbour adopting the start pixel of p when its distance strictly
+// drops; W * H where no start pixel exists.
+inline V2D HandedEuclidean(const V2UC& Start) {
+  const int H = GetH(Start), W = GetW(Start);
+  V2D D(H, VD(W, static_cast<double>(W) * H));
+  V2I Px(H, VI(W, -1)), Py(H, VI(W, -1));
+  std::deque<std::pair<int, int>> queue;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (Start[y][x]) D[y][x] = 0, Px[y][x] = x, Py[y][x] = y, queue.push_back({x, y});
+  while (!queue.empty()) {
+    const auto [x, y] = queue.front();
+    queue.pop_front();
+    for (int ny = y - 1; ny <= y + 1; ++ny)
+      for (int nx = x - 1; nx <= x + 1; ++nx) {
+        if (nx < 0 || ny < 0 || nx >= W || ny >= H || Start[ny][nx]) continue;
+        const int ex = nx - Px[y][x], ey = ny - Py[y][x];
+        const double d = std::sqrt(static_cast<double>(ex * ex + ey * ey));
+        if (D[ny][nx] > d) {
+          queue.push_back({nx, ny});
+          Px[ny][nx] = Px[y][x], Py[ny][nx] = Py[y][x], D[ny][nx] = d;
+        }
+      }
+  }
+  return D;
 }
 
 }  // namespace tavrel::reference
