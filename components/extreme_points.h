@@ -86,9 +86,11 @@ V2I PointsExtremesCC(const V2UC& I, VI& X1, VI& Y1, VI& X2, VI& Y2);
 // The double sweep with 4-connected components (LabelCC4C) and the distance
 // of ConstrainedDistance_Obj4C (chamfer units), whose support is I with its
 // diagonal-only links cut: a pixel that the cutting removes has distance -1
-// and never becomes an extreme point, except a start pixel, which keeps 0.
-// Pixels of a component cut off from its start by the cutting are
-// unreached (2147483647) and so are farthest. Returns the label image of
+// and never becomes an extreme point, except a start pixel, which keeps 0
+// and, as a start pixel outside the support, still feeds its support
+// neighbours, those of its own component only. Pixels of a component cut
+// off from its start by the cutting are unreached (2147483647) and so are
+// farthest. Returns the label image of
 // LabelCC4C.
 V2I PointsExtremesCC_Obj4C(const V2UC& I, VI& X1, VI& Y1, VI& X2, VI& Y2);
 
