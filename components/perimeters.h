@@ -41,8 +41,9 @@ namespace tavrel {
 // turn with the outline) and adds b for a diagonal step, a for a straight
 // one, and a once more for the final search that finds nothing. A closed
 // outline thus gives the length of its chain plus a (a 3 x 3 square 9.0, a
-// 5 x 5 square 17.0); a one-pixel-thin line of n pixels n * a; a single
-// pixel a. A walk that runs into a dead end before the outline is complete
+// 5 x 5 square 17.0); a one-pixel-thin line is walked from its first pixel
+// to its far end, so a horizontal or vertical line of n pixels gives n * a;
+// a single pixel a. A walk that runs into a dead end before the outline is complete
 // stops there.
 // Returns 0.0 without an outline pixel.
 // Cost: a labelling, a hole filling, one pass for the outline and the walk.
@@ -56,7 +57,9 @@ double PerimetreFreeman(const V2UC& I, bool correction);
 // three edge neighbours (1.5 a) or two edge neighbours at a right angle with
 // the corner opposite their corner (a + b/2); every other code, the isolated
 // pixel (code 0) and codes of four or more neighbours included, gives 0. A
-// 3 x 3 square gives 4.0, a line of n pixels (n - 1) * a.
+// 3 x 3 square gives 4.0, a horizontal line of n pixels (n - 1) * a; along
+// the side of a larger rectangle the pixel next to each corner counts 0, so
+// an l x l square gives 4 l - 12.
 // Returns 0.0 without an outline pixel.
 double Perimetre(const V2UC& I, bool correction);
 
