@@ -239,4 +239,56 @@ V2UC PaintRuns(const RunLabelling& L, const VUC& table, uint8_t background) {
   return out;
 }
 
+V2UC CopyKeptRuns(const V2UC& T, const RunLabelling& L, const VUC& keep) {
+  V2UC out(static_cast<size_t>(L.H), VUC(static_cast<size_t>(L.W), 0));
+  for (int y = 0; y < L.H; ++y) {
+    const VUC& in = T[y];
+    const int have = static_cast<int>(in.size());
+    for (const Run* r = L.RowBegin(y); r != L.RowEnd(y); ++r) {
+      // Runs come from T itself, so they lie within its row; the bound only
+      // guards callers that label another image of the same size.
+      if (keep[r->label] && r->start < have)
+        std::copy(in.begin() + r->start, in.begin() + std::min(r->end, have), out[y].begin() + r->start);
+    }
+  }
+  return out;
+}
+
+V2I LabelImageOf(const RunLabelling& L) {
+  V2I out(static_cast<size_t>(L.H), VI(static_cast<size_t>(L.W), 0));
+  for (int y = 0; y < L.H; ++y) {
+    int* row = out[y].data();
+    for (const Run* r = L.RowBegin(y); r != L.RowEnd(y); ++r)
+      std::fill(row + r->start, row + r->end, r->label);
+  }
+  return out;
+}
+
+const V2UC& Rectangular(const V2UC& I, V2UC& storage) {
+  const size_t W = static_cast<size_t>(GetW(I));
+  bool ragged = false;
+  for (const VUC& row : I) ragged = ragged || row.size() != W;
+  if (!ragged) return I;
+  storage.assign(I.size(), VUC(W, 0));
+  for (size_t y = 0; y < I.size(); ++y) std::memcpy(storage[y].data(), I[y].data(), std::min(I[y].size(), W));
+  return storage;
+}
+
+RunsByComponent::RunsByComponent(const RunLabelling& L)
+    : first(static_cast<size_t>(L.count) + 1, 0), index(L.runs.size()), row(L.runs.size()) {
+  for (const Run& r : L.runs) ++first[r.label];
+  for (size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
+  // first[k] now ends component k; filling from the back keeps raster order.
+  for (int y = L.H - 1; y >= 0; --y) {
+    for (int i = L.rowStart[y + 1] - 1; i >= L.rowStart[y]; --i) {
+      const int at = --first[L.runs[i].label];
+      index[at] = i;
+      row[at] = y;
+    }
+  }
+  // first[k] starts component k; shift so that first[k - 1] starts component k.
+  first.erase(first.begin());
+  first.push_back(static_cast<int>(L.runs.size()));
+}
+
 }  // namespace tavrel::detail
