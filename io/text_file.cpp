@@ -8,19 +8,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "detail/replace_file.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <memory>
+#include <filesystem>
+#include <system_error>
 #include <utility>
-
-#include "detail/replace_file.h"
 
 namespace tavrel {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr size_t kFlushAt = 64 * 1024;
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
