@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string SystemReason() { return std::strerror(errno); }
-
 // A name for the temporary file, hidden, beside the target, unique enough
 // that the O_EXCL retry loop almost never runs twice. The target's name is
 // cut so that the whole name stays within the 255 bytes of a file name.
@@ -61,7 +59,7 @@ bool WriteAll(int fd, const void* data, std::size_t n) {
 
 FileReplacement::FileReplacement(const std::string& target) : target_(target) {
   if (target.empty()) {
-    Fail("empty file name");
+    Fail(ENOENT);
     return;
   }
   // A link is followed, so that the file it names is replaced, not the link.
@@ -73,11 +71,11 @@ FileReplacement::FileReplacement(const std::string& target) : target_(target) {
   struct stat st {};
   if (::stat(target_.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) {
-      Fail("not a regular file");
+      Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "not a regular file");
       return;
     }
     if (::access(target_.c_str(), W_OK) != 0) {
-      Fail(SystemReason());
+      Fail(errno);
       return;
     }
   }
@@ -89,8 +87,8 @@ FileReplacement::FileReplacement(const std::string& target) : target_(target) {
     if (fd_ < 0 && errno != EEXIST) break;
   }
   if (fd_ < 0) {
-    Fail(SystemReason());
     temp_.clear();
+    Fail(errno);
   }
 }
 
@@ -98,14 +96,18 @@ FileReplacement::~FileReplacement() {
   if (!committed_) Abandon();
 }
 
-bool FileReplacement::Fail(const std::string& why) {
-  if (reason_.empty()) reason_ = why;
+bool FileReplacement::Fail(int err, const char* why) {
+  if (error_ == 0) {
+    error_ = err;
+    reason_ = why != nullptr ? why : std::strerror(err);
+  }
+  errno = error_;
   return false;
 }
 
 bool FileReplacement::Write(const void* data, std::size_t n) {
   if (fd_ < 0) return false;
-  return WriteAll(fd_, data, n) || Fail(SystemReason());
+  return WriteAll(fd_, data, n) || Fail(errno);
 }
 
 bool FileReplacement::Commit() {
@@ -114,16 +116,13 @@ bool FileReplacement::Commit() {
   if (::stat(target_.c_str(), &old_st) == 0 && S_ISREG(old_st.st_mode)) {
     ::fchmod(fd_, old_st.st_mode & 07777);
   }
-  bool good = ::fsync(fd_) == 0 || Fail(SystemReason());
-  good = (::close(fd_) == 0 || Fail(SystemReason())) && good;
+  bool good = ::fsync(fd_) == 0 || Fail(errno);
+  good = (::close(fd_) == 0 || Fail(errno)) && good;
   fd_ = -1;
+  if (good && ::rename(temp_.c_str(), target_.c_str()) != 0) good = Fail(errno);
   if (!good) {
     Abandon();
-    return false;
-  }
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-    Fail(SystemReason());
-    Abandon();
+    errno = error_;
     return false;
   }
   committed_ = true;

@@ -25,7 +25,7 @@ namespace tavrel::detail {
 // A symbolic link as target is followed: the file it names is replaced and
 // the link stays. An existing target that is not a regular file (a folder, a
 // FIFO, a device) or that this process may not write is refused before
-// anything is created; so is an empty path.
+// anything is created; so is an empty path (ENOENT, as open gives it).
 class FileReplacement {
  public:
   explicit FileReplacement(const std::string& target);
@@ -37,8 +37,12 @@ class FileReplacement {
   bool ok() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   const std::string& tempPath() const { return temp_; }
-  // Why the last step failed, in words ("not a regular file", or the
-  // system's reason, as strerror gives it); empty while nothing failed.
+  // Why the first failed step failed: the system's error number (also left
+  // in errno when a member function fails: EISDIR for a folder as target,
+  // EINVAL for another target that is not a regular file), and the reason
+  // in words ("not a regular file", or strerror's text). 0 and empty while
+  // nothing failed.
+  int error() const { return error_; }
   const std::string& reason() const { return reason_; }
 
   // Writes all `n` bytes at the current position (retrying short writes).
@@ -54,11 +58,13 @@ class FileReplacement {
   void Abandon();
 
  private:
-  bool Fail(const std::string& why);
+  // Records the first failure (and sets errno to it); returns false.
+  bool Fail(int err, const char* why = nullptr);
 
   std::string target_;
   std::string temp_;
   std::string reason_;
+  int error_ = 0;
   int fd_ = -1;
   bool committed_ = false;
 };

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -18,6 +20,7 @@
 #include <tavrel/io/raw.h>
 #include <tavrel/io/text_file.h>
 #include <tavrel/io/tiff.h>
+#include "support/file_limits.h"
 #include "support/io_files.h"
 
 namespace tavrel {
@@ -134,16 +137,31 @@ INSTANTIATE_TEST_SUITE_P(Writers, EveryWriter, ::testing::ValuesIn(kWriters),
 TEST(FileReplacement, SaysWhyItFailed) {
   ScratchFolder dir("tavrel_replace");
   fs::create_directory(dir / "folder");
-  EXPECT_EQ(detail::FileReplacement(dir / "folder").reason(), "not a regular file");
-  EXPECT_EQ(detail::FileReplacement(dir / "missing/out").reason(), std::strerror(ENOENT));
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string target;
+    int error;
+    std::string reason;
+  };
+  for (const Case& c :
+       {Case{dir / "folder", EISDIR, "not a regular file"}, Case{dir / "fifo", EINVAL, "not a regular file"},
+        Case{dir / "missing/out", ENOENT, std::strerror(ENOENT)}, Case{"", ENOENT, std::strerror(ENOENT)}}) {
+    errno = 0;
+    detail::FileReplacement r(c.target);
+    EXPECT_FALSE(r.ok()) << c.target;
+    EXPECT_EQ(errno, c.error) << c.target;  // what callers that report errno read
+    EXPECT_EQ(r.error(), c.error) << c.target;
+    EXPECT_EQ(r.reason(), c.reason) << c.target;
+  }
   detail::FileReplacement good(dir / "out");
   ASSERT_TRUE(good.ok());
+  EXPECT_EQ(good.error(), 0);
   EXPECT_EQ(good.reason(), "");
   // The temporary file is hidden and lies beside the target.
   EXPECT_EQ(fs::path(good.tempPath()).parent_path(), dir.path());
   EXPECT_EQ(fs::path(good.tempPath()).filename().string().rfind(".out.tmp-", 0), 0u);
   good.Abandon();
-  EXPECT_TRUE(Listing(dir.path()) == std::vector<std::string>{"folder"});
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"fifo", "folder"}));
 }
 
 }  // namespace

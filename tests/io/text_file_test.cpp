@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "support/io_files.h"
+#include "support/file_limits.h"
 
 namespace tavrel {
 namespace {
