@@ -11,8 +11,10 @@
 #include "io/bmp.h"
 #include "io/document.h"
 #include "io/file_error.h"
+#include "io/glow.h"
 #include "io/numbers.h"
 #include "io/raw.h"
+#include "io/surface.h"
 #include "io/text_file.h"
 #include "io/tiff.h"
 
@@ -22,10 +24,17 @@
 #include "morphology/erosion.h"
 #include "morphology/reconstruction.h"
 
+#include "components/extreme_points.h"
 #include "components/filters.h"
 #include "components/labelling.h"
 #include "components/measures.h"
+#include "components/openings.h"
+#include "components/perimeters.h"
+
+#include "distance/euclidean.h"
+#include "distance/geodesic.h"
 
 #include "app/lobe.h"
 #include "app/output.h"
 #include "app/parameters.h"
+#include "app/view.h"

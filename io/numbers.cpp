@@ -224,13 +224,12 @@ std::optional<double> ToDouble(const Scanned& num) {
 // forms: `parse(conventions, style)` gives an optional value.
 // The fixed sets are built once, since the reading runs per line of large files.
 template <class T, class Parse>
-T Tolerant(const NumberConventions& current, Parse parse) {
+std::optional<T> Tolerant(const NumberConventions& current, Parse parse) {
   static const NumberConventions french = NumberConventions::French();
   static const NumberConventions english = NumberConventions::English();
-  if (auto v = parse(current, NumberStyle::kPlain)) return *v;
-  if (auto v = parse(french, NumberStyle::kPermissive)) return *v;
-  if (auto v = parse(english, NumberStyle::kPermissive)) return *v;
-  return T{0};
+  if (auto v = parse(current, NumberStyle::kPlain)) return v;
+  if (auto v = parse(french, NumberStyle::kPermissive)) return v;
+  return parse(english, NumberStyle::kPermissive);
 }
 
 // ---------------------------------------------------------------------------
@@ -318,12 +317,17 @@ std::optional<double> ParseDouble(const std::string& str, const NumberConvention
 
 int GetIntFromStr(const std::string& str, const NumberConventions& current) {
   return Tolerant<int>(current,
-                       [&](const NumberConventions& nc, NumberStyle st) { return ParseInt(str, nc, st); });
+                       [&](const NumberConventions& nc, NumberStyle st) { return ParseInt(str, nc, st); })
+      .value_or(0);
+}
+
+std::optional<double> ParseDoubleTolerant(const std::string& str, const NumberConventions& current) {
+  return Tolerant<double>(
+      current, [&](const NumberConventions& nc, NumberStyle st) { return ParseDouble(str, nc, st); });
 }
 
 double GetDoubleFromStr(const std::string& str, const NumberConventions& current) {
-  return Tolerant<double>(
-      current, [&](const NumberConventions& nc, NumberStyle st) { return ParseDouble(str, nc, st); });
+  return ParseDoubleTolerant(str, current).value_or(0.0);
 }
 
 int GetIntFromStr(const std::string& str) { return GetIntFromStr(str, NumberConventions::Current()); }

@@ -7,10 +7,15 @@
 // given, the reader always hands out valid UTF-8.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace tavrel {
+
+namespace detail {
+class FileReplacement;
+}
 
 enum class WriteMode {
   kReplace,  // create the file, or replace an existing one once the writing is complete
@@ -19,17 +24,20 @@ enum class WriteMode {
 
 // Writes a text file line by line.
 //
-// kReplace writes into a temporary file beside the target and renames it over
-// the target when `Close` succeeds, so the target is either left as it was or
-// holds the whole new text, never a truncated one; the new file keeps the
-// permissions of the file it replaces. A symbolic link as target is followed
-// (the file it names is replaced, the link stays). kAppend appends directly.
+// kReplace writes into a temporary file beside the target, flushes it to disk
+// and renames it over the target when `Close` succeeds, so the target is
+// either left as it was or holds the whole new text, never a truncated one
+// (the same replacement as every whole-file writer of the library); the new
+// file keeps the permissions of the file it replaces. A symbolic link as
+// target is followed (the file it names is replaced, the link stays); an
+// existing target that is not a regular file is refused. kAppend appends
+// directly.
 //
 // Errors are sticky: after a failed write the further writes do nothing and
 // `Close` returns false. Writes are buffered; cost linear in the bytes written.
 class TextWriter {
  public:
-  TextWriter() = default;
+  TextWriter();
   // Opens at once; check `IsOpen` or `Failed`.
   TextWriter(const std::string& path, WriteMode mode);
   // Closes as `Close` does, except while an exception that was not yet active
@@ -71,8 +79,8 @@ class TextWriter {
 
   int fd_ = -1;
   WriteMode mode_ = WriteMode::kReplace;
-  std::string target_;     // the file the text is for
-  std::string temporary_;  // kReplace: the file written until Close
+  std::string target_;                                    // the file the text is for
+  std::unique_ptr<detail::FileReplacement> replacement_;  // kReplace: the file written until Close
   std::string buffer_;
   bool failed_ = false;
   std::string error_;

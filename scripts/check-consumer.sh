@@ -25,6 +25,13 @@ run() {
   cmake --build "$work/$how" -j "$jobs" >> "$work/$how.log" 2>&1 ||
     { cat "$work/$how.log"; exit 1; }
   "$work/$how/consumer"
+  # The allocator settings' object file is in every link, shared or static.
+  local symbols
+  symbols=$(nm "$work/$how/consumer" $(find "$work/$how" -name 'libtavrel.so*' -type f) 2>/dev/null || true)
+  if ! grep -q 'tavrel_allocator_settings' <<< "$symbols"; then
+    echo "check-consumer: $how: the allocator settings were not linked in" >&2
+    exit 1
+  fi
 }
 
 # From the source tree, as a subdirectory of the consumer; once more with the

@@ -6,6 +6,11 @@
 // only the baseline copy exists: the sanitizer build defines it, so that the
 // test suite runs both copies of every kernel.
 //
+// No exception may leave a kernel: GCC lets none out of a target_clones
+// function (a std::bad_alloc from an allocation inside one ends the program
+// in std::terminate). A kernel that allocates catches the failure itself and
+// reports it to its caller, which throws.
+//
 // TAVREL_INLINE forces the inlining of the loop bodies a kernel calls, so
 // that they are compiled for the kernel's instruction set.
 #pragma once

@@ -36,6 +36,7 @@ TEST_P(TolerantReading, GivesTheValueOfTheFirstSuccessfulAttempt) {
   const ReadCase& c = GetParam();
   EXPECT_EQ(GetDoubleFromStr(c.text, c.current), c.asDouble) << "text [" << c.text << "]";
   EXPECT_EQ(GetIntFromStr(c.text, c.current), c.asInt) << "text [" << c.text << "]";
+  EXPECT_EQ(ParseDoubleTolerant(c.text, c.current).value_or(0.0), c.asDouble) << "text [" << c.text << "]";
 }
 
 const NumberConventions kFr = NumberConventions::French();
@@ -85,6 +86,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LongZeros", "0.000000000000000000001e21", kC, 1.0, 1},
         ReadCase{"HugeExponent", "1e99999999999999999999", kC, 0.0, 0}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+TEST(TolerantReading, TellsAWrittenZeroFromAnUnreadableText) {
+  for (const char* zero : {"0", " -0,0 ", "0e5", "(0)"}) {
+    EXPECT_EQ(ParseDoubleTolerant(zero, kFr), 0.0) << zero;
+    EXPECT_EQ(ParseDoubleTolerant(zero, kEn), 0.0) << zero;
+  }
+  for (const char* text : {"", "  ", "abc", "0,5x", "NaN"}) {
+    EXPECT_EQ(ParseDoubleTolerant(text, kFr), std::nullopt) << text;
+    EXPECT_EQ(ParseDoubleTolerant(text, kEn), std::nullopt) << text;
+  }
+}
 
 TEST(NumberForms, PlainFormsRejectWhatOnlyThePermissiveFormAccepts) {
   const NumberConventions en = NumberConventions::English();

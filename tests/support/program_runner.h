@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +67,9 @@ struct RunOptions {
   std::string argv0;
   // Standard input text (closed after it).
   std::string input;
+  // Resource limits set in the program before it starts (setrlimit), e.g.
+  // {RLIMIT_AS, 128 << 20}.
+  std::vector<std::pair<int, rlim_t>> limits;
   int timeoutSeconds = 60;
 };
 
@@ -139,6 +143,10 @@ class ProgramRunner {
       ::dup2(outPipe[1], 1);
       ::dup2(errPipe[1], 2);
       if (::chdir(workingDir.c_str()) != 0) ::_exit(126);
+      for (const auto& [resource, value] : options.limits) {
+        const rlimit limit{value, value};
+        if (::setrlimit(static_cast<decltype(RLIMIT_AS)>(resource), &limit) != 0) ::_exit(125);
+      }
       ::execve(program.c_str(), argv.data(), envp.data());
       ::_exit(127);
     }
