@@ -1,5 +1,5 @@
 // app/: the program's stages on arrays: the lobe analysis, its outputs and
-// the parameter file.
+// the parameter file, the annotated view.
 #include "binder.h"
 
 namespace tavrel::python {
@@ -10,6 +10,8 @@ namespace {
 struct PyLobeResult {
   py::array red, green, blue;
   LobeMeasures measures;
+  int x0 = -1, y0 = -1;
+  py::array lobe;
 };
 
 }  // namespace
@@ -32,12 +34,18 @@ struct type_caster<tavrel::LobeResult> {
       *to = std::move(static_cast<tavrel::V2UC&>(plane));
     }
     value.measures = held.measures;
+    value.x0 = held.x0;
+    value.y0 = held.y0;
+    if (!plane.load(held.lobe, false)) return false;
+    value.lobe = std::move(static_cast<tavrel::V2UC&>(plane));
     return true;
   }
 
   static handle cast(tavrel::LobeResult r, return_value_policy, handle) {
     namespace tp = tavrel::python;
-    tp::PyLobeResult held{tp::ToArray(r.red), tp::ToArray(r.green), tp::ToArray(r.blue), r.measures};
+    tp::PyLobeResult held{
+        tp::ToArray(r.red), tp::ToArray(r.green), tp::ToArray(r.blue), r.measures, r.x0, r.y0,
+        tp::ToArray(r.lobe)};
     return pybind11::cast(std::move(held)).release();
   }
 };
@@ -63,14 +71,20 @@ void BindApp(Binder& b) {
             .format(l.Distance, l.RadialDeviation, l.TangentialDeviation, l.XPosition, l.YPosition);
       });
   py::class_<PyLobeResult>(m, "LobeResult", b.Doc("", "LobeResult"))
-      .def(py::init([](py::array red, py::array green, py::array blue, LobeMeasures measures) {
-             return PyLobeResult{std::move(red), std::move(green), std::move(blue), measures};
+      .def(py::init([](py::array red, py::array green, py::array blue, LobeMeasures measures, int x0, int y0,
+                       py::array lobe) {
+             return PyLobeResult{std::move(red), std::move(green), std::move(blue), measures, x0, y0,
+                                 std::move(lobe)};
            }),
-           py::arg("red"), py::arg("green"), py::arg("blue"), py::arg("measures"))
+           py::arg("red"), py::arg("green"), py::arg("blue"), py::arg("measures"), py::arg("x0") = -1,
+           py::arg("y0") = -1, py::arg("lobe") = py::array_t<uint8_t>(std::vector<ssize_t>{0, 0}))
       .def_readwrite("red", &PyLobeResult::red)
       .def_readwrite("green", &PyLobeResult::green)
       .def_readwrite("blue", &PyLobeResult::blue)
-      .def_readwrite("measures", &PyLobeResult::measures);
+      .def_readwrite("measures", &PyLobeResult::measures)
+      .def_readwrite("x0", &PyLobeResult::x0, b.Doc("LobeResult", "x0"))
+      .def_readwrite("y0", &PyLobeResult::y0, b.Doc("LobeResult", "y0"))
+      .def_readwrite("lobe", &PyLobeResult::lobe, b.Doc("LobeResult", "lobe"));
 
   b.Def("AnalyseLobe", &AnalyseLobe);
   m.attr("kExitInputImage") = kExitInputImage;
@@ -80,13 +94,17 @@ void BindApp(Binder& b) {
                                 {"kMissing", LobeInput::kMissing},
                                 {"kNotAFile", LobeInput::kNotAFile},
                                 {"kUndecodable", LobeInput::kUndecodable},
-                                {"kEmptyImage", LobeInput::kEmptyImage}})
+                                {"kEmptyImage", LobeInput::kEmptyImage},
+                                {"kTooLarge", LobeInput::kTooLarge},
+                                {"kOutOfMemory", LobeInput::kOutOfMemory}})
     input.value(name, v, b.Doc("LobeInput", name));
   b.Def("ReadLobeImage", &ReadLobeImage);
   b.Def("LobeInputMessage", &LobeInputMessage);
 
   m.attr("kExitExport") = kExitExport;
+  b.Def("SameFile", &SameFile);
   b.Def("WriteOverlay", &WriteOverlay);
+  b.Def("ExportFields", &ExportFields);
   b.Def("ExportLines", &ExportLines);
   b.Def("WriteExport", &WriteExport);
 
@@ -109,6 +127,15 @@ void BindApp(Binder& b) {
   b.Def<Parameters(const Document&)>("ReadParameters", &ReadParameters);
   b.Def<Parameters(const Document&, const NumberConventions&)>("ReadParameters", &ReadParameters);
   b.Def("LoadParameters", &LoadParameters);
+  b.Def("Fs1Warning", &Fs1Warning);
+
+  m.attr("kViewBox") = kViewBox;
+  m.attr("kViewContour") = kViewContour;
+  m.attr("kViewMaximum") = kViewMaximum;
+  m.attr("kViewMaximumArm") = kViewMaximumArm;
+  b.Def<Surface(const V2UC&, const LobeResult&, const NumberConventions&)>("LobeView", &LobeView);
+  b.Def<Surface(const V2UC&, const LobeResult&)>("LobeView", &LobeView);
+  b.Def("WriteLobeView", &WriteLobeView);
 }
 
 }  // namespace tavrel::python

@@ -1,5 +1,8 @@
 // io/: pictures, TIFF, raw volumes and picture lists, numbers, text files,
 // parameter documents.
+#include <pybind11/operators.h>
+
+#include <cstring>
 #include <memory>
 
 #include "binder.h"
@@ -113,6 +116,7 @@ void BindIo(Binder& b) {
          {{"kPlain", NumberStyle::kPlain}, {"kPermissive", NumberStyle::kPermissive}});
 
   b.Def("ParseInt", &ParseInt);
+  b.Def("ParseDoubleTolerant", &ParseDoubleTolerant);
   b.Def("ParseDouble", &ParseDouble);
   b.Def<int(const std::string&, const NumberConventions&)>("GetIntFromStr", &GetIntFromStr);
   b.Def<double(const std::string&, const NumberConventions&)>("GetDoubleFromStr", &GetDoubleFromStr);
@@ -174,6 +178,81 @@ void BindIo(Binder& b) {
   b.Def("DecodeText", &DecodeText);
   b.Def("Utf8ToCodePage", &Utf8ToCodePageBytes);
   b.Def("CodePageToUtf8", &CodePageToUtf8);
+
+  // Surfaces and glow text.
+  py::class_<Colour>(m, "Colour", b.Doc("", "Colour"))
+      .def(py::init<>())
+      .def(py::init([](uint8_t r, uint8_t g, uint8_t b) {
+             return Colour{r, g, b};
+           }),
+           py::arg("r"), py::arg("g"), py::arg("b"))
+      .def_readwrite("r", &Colour::r)
+      .def_readwrite("g", &Colour::g)
+      .def_readwrite("b", &Colour::b)
+      .def(py::self == py::self)
+      .def("__repr__", [](const Colour& c) { return py::str("Colour({}, {}, {})").format(c.r, c.g, c.b); });
+  m.attr("kBlack") = kBlack;
+  m.attr("kWhite") = kWhite;
+  py::class_<Surface> surface(m, "Surface", b.Doc("", "Surface"));
+  surface.def(py::init<>())
+      .def(py::init<int, int, Colour>(), py::arg("W"), py::arg("H"), py::arg("fill") = kBlack,
+           b.Doc("Surface", "Surface"))
+      .def(py::init<const V2UC&, const V2UC&, const V2UC&>(), py::arg("TR"), py::arg("TG"), py::arg("TB"))
+      .def(py::init<const V2UC&>(), py::arg("grey"))
+      .def(py::self == py::self)
+      // The pixels as a (height, width, 3) array of red, green, blue (a copy).
+      .def(
+          "__array__",
+          [](const Surface& g, py::object dtype) {
+            py::array_t<uint8_t> a({g.height(), g.width(), 3});
+            for (int y = 0; y < g.height(); ++y) std::memcpy(a.mutable_data(y), g.row(y), g.stride());
+            return dtype.is_none() ? py::object(a) : a.attr("astype")(dtype);
+          },
+          py::arg("dtype") = py::none());
+  b.Method(surface, "width", &Surface::width);
+  b.Method(surface, "height", &Surface::height);
+  b.Method(surface, "empty", &Surface::empty);
+  b.Method(surface, "At", &Surface::At);
+  b.Method(surface, "Set", &Surface::Set);
+  b.Method(surface, "stride", &Surface::stride);
+  b.Method(surface, "ToPlanes", &Surface::ToPlanes);
+  b.Def("SurfaceToPng", &SurfaceToPng);
+
+  py::class_<Font>(m, "Font", b.Doc("", "Font"))
+      .def(py::init<>())
+      .def(py::init([](std::string family, double points, bool bold, bool italic) {
+             return Font{std::move(family), points, bold, italic};
+           }),
+           py::arg("family"), py::arg("points") = 9.75, py::arg("bold") = false, py::arg("italic") = false)
+      .def_readwrite("family", &Font::family, b.Doc("Font", "family"))
+      .def_readwrite("points", &Font::points, b.Doc("Font", "points"))
+      .def_readwrite("bold", &Font::bold)
+      .def_readwrite("italic", &Font::italic);
+  py::class_<ResolvedFont>(m, "ResolvedFont", b.Doc("", "ResolvedFont"))
+      .def(py::init<>())
+      .def_readwrite("family", &ResolvedFont::family, b.Doc("ResolvedFont", "family"))
+      .def_readwrite("style", &ResolvedFont::style, b.Doc("ResolvedFont", "style"))
+      .def_readwrite("file", &ResolvedFont::file, b.Doc("ResolvedFont", "file"));
+  py::class_<TextBox> box(m, "TextBox", b.Doc("", "TextBox"));
+  box.def(py::init<>())
+      .def_readwrite("x", &TextBox::x)
+      .def_readwrite("y", &TextBox::y)
+      .def_readwrite("width", &TextBox::width)
+      .def_readwrite("height", &TextBox::height)
+      .def(py::self == py::self);
+  b.Method(box, "empty", &TextBox::empty);
+  b.Def("LabelFont", &LabelFont);
+  b.Def("ResolveFont", &ResolveFont);
+  b.Def("MeasureText", &MeasureText);
+  b.Def<bool(Surface&, const std::string&, const Font&, Colour, int, int), 0, InOut(0)>(
+      "AffichageLueurExterne", &AffichageLueurExterne);
+  b.Def<bool(Surface&, const std::string&, const Font&, int, int), 0, InOut(0)>("AffichageLueurExterne",
+                                                                                &AffichageLueurExterne);
+  b.Def<bool(Surface&, const std::string&, int, int), 0, InOut(0)>("AffichageLueurExterne",
+                                                                   &AffichageLueurExterne);
+  b.Def("CreateLUTGlow", &CreateLUTGlow);
+  b.Def("CreateLUTInvGlow", &CreateLUTInvGlow);
+  b.Def("ApplyLUT", &ApplyLUT);
 
   // Parameter documents.
   py::enum_<DocumentStatus> status(m, "DocumentStatus", b.Doc("", "DocumentStatus"));

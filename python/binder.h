@@ -91,6 +91,11 @@ TAVREL_SPELLED_AS(LobeMeasures, "LobeMeasures")
 TAVREL_SPELLED_AS(LobeResult, "LobeResult")
 TAVREL_SPELLED_AS(LobeInput, "LobeInput")
 TAVREL_SPELLED_AS(Parameters, "Parameters")
+TAVREL_SPELLED_AS(Font, "Font")
+TAVREL_SPELLED_AS(ResolvedFont, "ResolvedFont")
+TAVREL_SPELLED_AS(TextBox, "TextBox")
+TAVREL_SPELLED_AS(Colour, "Colour")
+TAVREL_SPELLED_AS(Surface, "Surface")
 
 template <class A>
 std::string Spelling() {
@@ -129,9 +134,6 @@ template <Role role>
 struct PythonIn<const std::string&, role> {
   using type = const PathArg&;
 };
-
-template <class T, class U>
-using Pair = std::pair<T, U>;
 
 // The Python-facing callable of a C++ function of signature R(A...): the
 // inputs as parameters, the outputs in the result. `taken` marks writable
@@ -216,47 +218,60 @@ struct Adapter {
     }
   }
 
-  template <class F, size_t... i, size_t... s, size_t... k, size_t... r>
-  static auto Make(F f, std::index_sequence<i...>, std::index_sequence<s...>, std::index_sequence<k...>,
-                   std::index_sequence<r...>) {
-    return [f](typename PythonIn<Arg<ins[i]>, RoleOf(ins[i])>::type... args) -> Result {
-      auto in = std::forward_as_tuple(args...);
-      std::tuple<Bare<Arg<stored[s]>>...> store;
-      auto call = [&]() -> decltype(auto) { return f(Pass<k>(in, store)...); };
-      if constexpr (std::is_void_v<R>) {
+  template <class F, class... P, size_t... s, size_t... k, size_t... r>
+  static Result Run(F& f, std::index_sequence<s...>, std::index_sequence<k...>, std::index_sequence<r...>,
+                    P&... args) {
+    auto in = std::forward_as_tuple(args...);
+    std::tuple<Bare<Arg<stored[s]>>...> store;
+    auto call = [&]() -> decltype(auto) { return f(Pass<k>(in, store)...); };
+    if constexpr (std::is_void_v<R>) {
+      if constexpr (release) {
+        py::gil_scoped_release unlocked;
+        call();
+      } else {
+        call();
+      }
+      if constexpr (n_returned == 1) {
+        return Take<returned[0]>(in, store);
+      } else if constexpr (n_returned > 1) {
+        return Result(Take<returned[r]>(in, store)...);
+      }
+    } else {
+      auto value = [&] {
         if constexpr (release) {
           py::gil_scoped_release unlocked;
-          call();
+          return Value(call());
         } else {
-          call();
+          return Value(call());
         }
-        if constexpr (n_returned == 1) {
-          return Take<returned[0]>(in, store);
-        } else if constexpr (n_returned > 1) {
-          return Result(Take<returned[r]>(in, store)...);
-        }
+      }();
+      if constexpr (n_returned == 0) {
+        return value;
       } else {
-        auto value = [&] {
-          if constexpr (release) {
-            py::gil_scoped_release unlocked;
-            return Value(call());
-          } else {
-            return Value(call());
-          }
-        }();
-        if constexpr (n_returned == 0) {
-          return value;
-        } else {
-          return Result(std::move(value), Take<returned[r]>(in, store)...);
-        }
+        return Result(std::move(value), Take<returned[r]>(in, store)...);
       }
-    };
+    }
   }
 
-  template <class F>
+  template <bool flagged, class F, size_t... i>
+  static auto Make(F f, std::index_sequence<i...>) {
+    using S = std::make_index_sequence<n_stored>;
+    using K = std::make_index_sequence<n>;
+    using Rs = std::make_index_sequence<n_returned>;
+    if constexpr (flagged) {
+      return [f](typename PythonIn<Arg<ins[i]>, RoleOf(ins[i])>::type... args, Selected) mutable -> Result {
+        return Run(f, S{}, K{}, Rs{}, args...);
+      };
+    } else {
+      return [f](typename PythonIn<Arg<ins[i]>, RoleOf(ins[i])>::type... args) mutable -> Result {
+        return Run(f, S{}, K{}, Rs{}, args...);
+      };
+    }
+  }
+
+  template <bool flagged, class F>
   static auto Make(F f) {
-    return Make(f, std::make_index_sequence<n_ins>{}, std::make_index_sequence<n_stored>{},
-                std::make_index_sequence<n>{}, std::make_index_sequence<n_returned>{});
+    return Make<flagged>(f, std::make_index_sequence<n_ins>{});
   }
 
   // Spellings of all parameters, and the positions of the Python ones.
@@ -299,10 +314,21 @@ class Binder {
 
   py::module_& module() { return m_; }
 
-  // A free function; runs without the GIL.
-  template <class Sig, uint64_t taken = 0>
+  // A free function; runs without the GIL. `taken`: parameters that are
+  // taken and returned (InOut); `inplace`: objects changed in place (the GIL
+  // is then kept, so that no other thread uses the object meanwhile).
+  template <class Sig, uint64_t taken = 0, uint64_t inplace = 0>
   void Def(const char* name, Sig* f) {
-    Add<taken, 0, true, Sig>("", name, f, [this, name](auto fn, const char* doc, auto... args) {
+    Add<taken, inplace, inplace == 0, false, Sig>(
+        "", name, f, nullptr,
+        [this, name](auto fn, const char* doc, auto... args) { m_.def(name, fn, py::doc(doc), args...); });
+  }
+
+  // An overload whose Python arguments are those of another one with other
+  // results: called with the keyword-only `flag=True`.
+  template <class Sig>
+  void DefSelected(const char* name, Sig* f, const char* flag) {
+    Add<0, 0, true, false, Sig>("", name, f, flag, [this, name](auto fn, const char* doc, auto... args) {
       m_.def(name, fn, py::doc(doc), args...);
     });
   }
@@ -323,9 +349,10 @@ class Binder {
   template <class Sig, class Class>
   void Static(Class& cls, const char* name, Sig* f) {
     const std::string scope = py::str(cls.attr("__name__"));
-    Add<0, 0, false, Sig>(scope, name, f, [cls, name](auto fn, const char* doc, auto... args) mutable {
-      cls.def_static(name, fn, py::doc(doc), args...);
-    });
+    Add<0, 0, false, false, Sig>(scope, name, f, nullptr,
+                                 [cls, name](auto fn, const char* doc, auto... args) mutable {
+                                   cls.def_static(name, fn, py::doc(doc), args...);
+                                 });
   }
 
   // The block of a type, a member or a constructor, by scope and name ("" when
@@ -346,41 +373,52 @@ class Binder {
   template <class Sig, class Class, class F>
   void AddMethod(Class& cls, const char* name, F f) {
     const std::string scope = py::str(cls.attr("__name__"));
-    Add<0, 1, false, Sig>(scope, name, f, [cls, name](auto fn, const char* doc, auto... args) mutable {
-      cls.def(name, fn, py::doc(doc), args...);
-    });
+    Add<0, 1, false, true, Sig>(scope, name, f, nullptr,
+                                [cls, name](auto fn, const char* doc, auto... args) mutable {
+                                  cls.def(name, fn, py::doc(doc), args...);
+                                });
   }
 
-  template <uint64_t taken, uint64_t kept, bool release, class Sig, class F, class Define>
-  void Add(const std::string& scope, const char* name, F f, Define define) {
+  template <uint64_t taken, uint64_t kept, bool release, bool method, class Sig, class F, class Define>
+  void Add(const std::string& scope, const char* name, F f, const char* flag, Define define) {
     using Ad = typename AdapterOf<taken, kept, release, Sig>::type;
+    constexpr size_t self = method ? 1 : 0;  // the object of a method: no name
     std::vector<std::string> spellings = Ad::Spellings();
-    if (kept & 1) spellings.erase(spellings.begin());  // the object of a method
+    spellings.erase(spellings.begin(), spellings.begin() + self);
     const HeaderEntry* entry = Find(scope, name, spellings);
     // Python parameter names: the header's, else arg0, arg1, ...
     std::vector<size_t> positions = Ad::InputPositions();
-    if (kept & 1) {
-      positions.erase(positions.begin());
-      for (size_t& p : positions) --p;
-    }
+    positions.erase(positions.begin(), positions.begin() + self);
+    for (size_t& p : positions) p -= self;
     std::vector<std::string> header_names = entry ? Split(entry->names, ',') : std::vector<std::string>();
-    std::array<const char*, Ad::n_ins> names{};
+    std::array<const char*, Ad::n_ins - self> names{};
     for (size_t i = 0; i < positions.size(); ++i) {
       const size_t p = positions[i];
       names[i] = Keep(p < header_names.size() && !header_names[p].empty() ? header_names[p]
                                                                           : "arg" + std::to_string(p));
     }
-    auto fn = Ad::Make(f);
-    pending_.push_back({scope, name, entry, [fn, names, define](const char* doc) mutable {
-                          DefineWithNames<(kept & 1) ? 1 : 0>(
-                              define, fn, doc, names, std::make_index_sequence<Ad::n_ins - (kept & 1)>{});
-                        }});
+    if (flag == nullptr) {
+      auto fn = Ad::template Make<false>(f);
+      pending_.push_back({scope, name, entry, [fn, names, define](const char* doc) mutable {
+                            DefineWithNames(define, fn, doc, names,
+                                            std::make_index_sequence<Ad::n_ins - self>{});
+                          }});
+    } else {
+      auto fn = Ad::template Make<true>(f);
+      const char* flag_name = Keep(flag);
+      pending_.push_back({scope, name, entry, [fn, names, define, flag_name](const char* doc) mutable {
+                            DefineWithNames(define, fn, doc, names,
+                                            std::make_index_sequence<Ad::n_ins - self>{}, py::kw_only(),
+                                            py::arg(flag_name));
+                          }});
+    }
   }
 
-  template <size_t skip, class Define, class Fn, size_t N, size_t... i>
+  template <class Define, class Fn, size_t N, size_t... i, class... More>
   static void DefineWithNames(Define& define, Fn& fn, const char* doc,
-                              const std::array<const char*, N>& names, std::index_sequence<i...>) {
-    define(fn, doc, py::arg(names[i])...);
+                              const std::array<const char*, N>& names, std::index_sequence<i...>,
+                              More... more) {
+    define(fn, doc, py::arg(names[i])..., more...);
   }
 
   const HeaderEntry* Find(const std::string& scope, const std::string& name,
@@ -398,6 +436,7 @@ void BindIo(Binder& b);
 void BindIntensity(Binder& b);
 void BindMorphology(Binder& b);
 void BindComponents(Binder& b);
+void BindDistance(Binder& b);
 void BindApp(Binder& b);
 
 }  // namespace tavrel::python

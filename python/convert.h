@@ -217,6 +217,9 @@ struct PathArg {
   operator const std::string&() const { return value; }
 };
 
+// The keyword-only flag of a selected overload (binder.h): only True.
+struct Selected {};
+
 // Bytes that are not text (a code page's), returned to Python as bytes.
 struct Bytes {
   std::string value;
@@ -360,6 +363,13 @@ struct type_caster<tavrel::python::PathArg> {
   static handle cast(const tavrel::python::PathArg& p, return_value_policy, handle) {
     return PyUnicode_DecodeUTF8(p.value.data(), static_cast<Py_ssize_t>(p.value.size()), "surrogateescape");
   }
+};
+
+template <>
+struct type_caster<tavrel::python::Selected> {
+  PYBIND11_TYPE_CASTER(tavrel::python::Selected, const_name("Literal[True]"));
+  bool load(handle src, bool) { return src.ptr() == Py_True; }
+  static handle cast(tavrel::python::Selected, return_value_policy, handle) { return none().release(); }
 };
 
 template <>

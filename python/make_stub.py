@@ -99,6 +99,8 @@ def main(path):
             out.append(f"{name}: {type(obj).__name__}")
         elif isinstance(obj, list):
             out.append(f"{name}: List[str]")
+        elif type(obj).__module__ == "tavrel":
+            out.append(f"{name}: {type(obj).__name__}")
     with open(path, "w", encoding="utf-8") as f:
         f.write("\n".join(out) + "\n")
 

@@ -64,7 +64,8 @@ PYBIND11_MODULE(tavrel, m) {
   m.doc() = tp::ModuleDoc();
   m.attr("__version__") = TAVREL_VERSION_STRING;
 
-  // tavrel::FileError: an OSError with the path in .filename and the reason in .strerror.
+  // tavrel::FileError: an OSError with the path in .filename, the reason in
+  // .strerror and the system's error number, when there is one, in .errno.
   static py::exception<tavrel::FileError> file_error(m, "FileError", PyExc_OSError);
   py::register_exception_translator([](std::exception_ptr p) {
     try {
@@ -73,6 +74,7 @@ PYBIND11_MODULE(tavrel, m) {
       py::object err = py::reinterpret_borrow<py::object>(file_error)(e.what());
       err.attr("filename") = py::str(e.path());
       err.attr("strerror") = py::str(e.reason());
+      if (e.code()) err.attr("errno") = e.code().value();
       PyErr_SetObject(file_error.ptr(), err.ptr());
     }
   });
@@ -84,6 +86,7 @@ PYBIND11_MODULE(tavrel, m) {
   tp::BindIntensity(b);
   tp::BindMorphology(b);
   tp::BindComponents(b);
+  tp::BindDistance(b);
   tp::BindApp(b);
 
   m.attr("_undocumented") = py::cast(b.Finish());

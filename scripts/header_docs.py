@@ -237,6 +237,10 @@ class Header:
                 if m and trailing:
                     self.entries.append(Entry("member", scope, m.group(1), start, [trailing]))
                     self.marks[end] = "member"
+                elif m and block_lines:
+                    self.entries.append(Entry("member", scope, m.group(1), start, block))
+                    for k in block_lines:
+                        self.marks[k] = "doc"
                 group = None
             else:
                 if public and block_lines:

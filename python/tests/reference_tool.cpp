@@ -192,6 +192,65 @@ const std::map<std::string, std::function<void(Writer&)>> kCases{
        w.Put("imin", imin);
        w.Put("imax", imax);
      }},
+    {"shape",
+     [](Writer& w) {
+       const V2UC B = bench::Blobs(43, 31, 9);
+       w.Put("B", B);
+       VD lgeo, leuc, tor;
+       w.Put("PointsExtremesCC", PointsExtremesCC(B, lgeo, leuc, tor));
+       w.Put("Lgeo", lgeo);
+       w.Put("Tor", tor);
+       VI x1, y1, x2, y2, dist;
+       w.Put("PointsExtremesCC_labels", PointsExtremesCC(B, x1, y1, x2, y2, dist));
+       w.Put("X2", x2);
+       w.Put("Dist", dist);
+       VD cx, cy;
+       w.Put("CentreInertieCC", CentreInertieCC(B, cx, cy));
+       w.Put("cx", cx);
+       w.Put("OuvCritSurf", OuvCritSurf(B, 20, 200));
+       w.Put("PerimetreCC", PerimetreCC(B, true));
+       V2UC seeds = CreateV2UC(43, 31);
+       seeds[15][20] = 255;
+       w.Put("seeds", seeds);
+       w.Put("DistanceCC", DistanceCC(B, seeds));
+     }},
+    {"distance",
+     [](Writer& w) {
+       const V2UC B = bench::Blobs(37, 29, 3);
+       V2UC start = CreateV2UC(37, 29);
+       start[3][4] = start[20][30] = 255;
+       w.Put("Support", B);
+       w.Put("Start", start);
+       V2I X, Y;
+       w.Put("ConstrainedDistance", ConstrainedDistance(B, start, X, Y, true));
+       w.Put("X", X);
+       w.Put("Y", Y);
+       V2I Px, Py;
+       w.Put("Distance", Distance(start, Px, Py));
+       w.Put("Px", Px);
+       V3UC s3 = CreateV3UC(6, 5, 4);
+       s3[1][2][3] = 255;
+       w.Put("Start3", s3);
+       w.Put("ConstrainedDistance3", ConstrainedDistance(s3, true));
+     }},
+    {"glow",
+     [](Writer& w) {
+       const V2UC R = bench::Relief(29, 17, 8);
+       w.Put("R", R);
+       VUC r, g, b;
+       CreateLUTGlow(r, g, b);
+       w.Put("lut_g", g);
+       V2UC TR, TG, TB;
+       ApplyLUT(R, r, g, b, TR, TG, TB);
+       w.Put("TR", TR);
+       w.Put("TB", TB);
+       const V2UC L = bench::LobeImage(96, 48, 4);
+       w.Put("L", L);
+       Surface view = LobeView(L, AnalyseLobe(L, 0.5), NumberConventions::English());
+       view.ToPlanes(TR, TG, TB);
+       w.Put("view_TR", TR);
+       w.Put("view_TB", TB);
+     }},
     {"app",
      [](Writer& w) {
        const V2UC L = bench::LobeImage(96, 48, 4);

@@ -49,3 +49,34 @@ def test_filters_agree_with_scipy():
     assert np.array_equal(tavrel.BorderKill(mask), np.where(np.isin(labels, border), 0, 255).astype(np.uint8))
     biggest = np.argmax(np.bincount(tavrel.LabelCC(mask)[0].ravel())[1:]) + 1
     assert np.array_equal(tavrel.OnlyTheBiggestCC(mask), np.where(tavrel.LabelCC(mask)[0] == biggest, mask, 0))
+
+
+def test_shape_measures_match_the_cpp_results(reference):
+    ref = reference["shape"]
+    for name, B in layouts(ref["B"]).items():
+        markers, lgeo, leuc, tor = tavrel.PointsExtremesCC(B)
+        assert np.array_equal(markers, ref["PointsExtremesCC"]) and np.array_equal(lgeo, ref["Lgeo"]), name
+        assert np.array_equal(tor, ref["Tor"]), name
+        labels, x1, y1, x2, y2, dist = tavrel.PointsExtremesCC(B, X1=True)
+        assert np.array_equal(labels, ref["PointsExtremesCC_labels"]) and np.array_equal(x2, ref["X2"]), name
+        assert np.array_equal(dist, ref["Dist"]), name
+        centres, cx, cy = tavrel.CentreInertieCC(B)
+        assert np.array_equal(centres, ref["CentreInertieCC"]) and np.array_equal(cx, ref["cx"]), name
+        assert np.array_equal(tavrel.OuvCritSurf(B, 20, 200), ref["OuvCritSurf"]), name
+        assert np.array_equal(tavrel.PerimetreCC(B, True), ref["PerimetreCC"]), name
+        assert np.array_equal(tavrel.DistanceCC(B, ref["seeds"]), ref["DistanceCC"]), name
+
+
+def test_shape_measures_agree_with_numpy():
+    rng = np.random.default_rng(11)
+    mask = (ndimage.uniform_filter(rng.random((40, 52)), 3) > 0.5).astype(np.uint8) * 255
+    labels, n = tavrel.LabelCC(mask)
+    areas = np.bincount(labels.ravel())[1:]
+    keep = np.isin(labels, np.flatnonzero((areas >= 10) & (areas <= 60)) + 1)
+    assert np.array_equal(tavrel.OuvCritSurf(mask, 10, 60), np.where(keep, mask, 0))
+    _, cx, cy = tavrel.CentreInertieCC(mask)
+    ys, xs = np.nonzero(labels)
+    assert np.allclose(cx, np.bincount(labels[ys, xs], weights=xs)[1:] / areas)
+    assert np.allclose(cy, np.bincount(labels[ys, xs], weights=ys)[1:] / areas)
+    _, x, y = tavrel.CentreInertie(mask)
+    assert np.isclose(x, xs.mean()) and np.isclose(y, ys.mean())

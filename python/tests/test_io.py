@@ -169,3 +169,23 @@ def test_documents_and_their_elements(tmp_path):
     assert tavrel.GetStrFromTagAttribute(doc, "none", "Value") == ""
     bad = tavrel.Document.FromText("<r>")
     assert bad.Status() == tavrel.DocumentStatus.kNotWellFormed and bad.Error()
+
+
+def test_surfaces_glow_text_and_false_colour(tmp_path, reference):
+    g = tavrel.Surface(40, 20, tavrel.Colour(10, 20, 30))
+    assert (g.width(), g.height(), g.At(0, 0)) == (40, 20, tavrel.Colour(10, 20, 30))
+    before = np.asarray(g).copy()
+    assert before.shape == (20, 40, 3) and (before == [10, 20, 30]).all()
+    assert tavrel.AffichageLueurExterne(g, "Tavrel", tavrel.LabelFont(), tavrel.kWhite, 2, 2)
+    assert not np.array_equal(np.asarray(g), before)  # drawn on the caller's surface
+    assert tavrel.SurfaceToPng(g, tmp_path / "g.png")
+    assert np.array_equal(np.asarray(Image.open(tmp_path / "g.png").convert("RGB")), np.asarray(g))
+    TR, TG, TB = g.ToPlanes()
+    assert np.array_equal(TB, np.asarray(g)[..., 0]) and np.array_equal(TR, np.asarray(g)[..., 2])
+    box = tavrel.MeasureText("Tavrel", tavrel.LabelFont())
+    assert not box.empty() and box.width > 0
+    ref = reference["glow"]
+    r, gl, b = tavrel.CreateLUTGlow()
+    assert np.array_equal(gl, ref["lut_g"])
+    TR, TG, TB = tavrel.ApplyLUT(ref["R"], r, gl, b)
+    assert np.array_equal(TR, ref["TR"]) and np.array_equal(TB, ref["TB"])

@@ -12,10 +12,11 @@ import pytest
 import tavrel
 
 # Declarations without a Python form of that name: operators (numpy's a - b
-# serves), raw row pointers, complex numbers (Python's complex), and the
-# accessors of FileError (the OSError's filename and strerror).
+# serves), raw row pointers (numpy.asarray(surface) gives the pixels),
+# complex numbers (Python's complex), and the accessors of FileError (the
+# OSError's filename, strerror and errno).
 NOT_BOUND = {(".", "operator-"), ("Bitmap", "row"), ("Bitmap", "BytesPerPixel"), ("CompX", "init"),
-             ("FileError", "path"), ("FileError", "reason")}
+             ("FileError", "path"), ("FileError", "reason"), ("FileError", "code"), ("Surface", "row")}
 
 
 def test_help_shows_the_header_comment(capsys):
