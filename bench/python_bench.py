@@ -7,9 +7,10 @@
    in C++ (BUILD/bench/ops_tool, the operation alone), on the standard
    4096 x 4096 images; target: at most 1.3 times the C++ time for Erode by
    SEDisk(1).
-2. The same calls repeated from Python with glibc's default allocator
-   settings and with the warm settings of bench/allocator.h (mmap threshold
-   32 MiB, trim threshold 1 GiB), each side in a fresh process.
+2. The same calls repeated from Python as the module comes (the library
+   sets glibc's mmap threshold to 32 MiB and its trim threshold to 1 GiB when
+   it is loaded) and with glibc's default settings (TAVREL_DEFAULT_MALLOC=1
+   in the environment of both sides), each side in a fresh process.
 3. Threads: two threads each making the same long call, against one call
    (1.0 = fully parallel, 2.0 = serial); reported, not judged.
 
@@ -18,6 +19,7 @@ Both sides alternate for --rounds rounds; the best time of each is kept.
 import argparse
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -39,11 +41,14 @@ CALLS = [
 TARGETS = {"Erode SEDisk(1)": 1.3}
 
 
+def timed(fn):
+    t0 = time.perf_counter()
+    fn()
+    return (time.perf_counter() - t0) * 1000.0
+
+
 def worker(args):
     """Times the Python calls in this process; prints one JSON object."""
-    if args.warm:
-        from peers import fix_allocator
-        fix_allocator()
     import tavrel
     from peers import read_pgm
     images = {kind: read_pgm(path) for kind, path in json.loads(args.images).items()}
@@ -57,6 +62,10 @@ def worker(args):
             call(tavrel, image, se)
             best = min(best, (time.perf_counter() - t0) * 1000.0)
         out[name] = best
+    # What one copy of such an array costs here: the binding makes two (the
+    # input into the library's rows, the result into a new array).
+    image = images["relief"]
+    out["copy"] = min(timed(image.copy) for _ in range(args.repeat))
     if args.threads:
         image, se = images["relief"], tavrel.SEDisk(10)
         run = lambda: tavrel.Erode(image, se, -1, -1)  # noqa: E731
@@ -84,7 +93,6 @@ def main():
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--worker", action="store_true", help=argparse.SUPPRESS)
-    parser.add_argument("--warm", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("--threads", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("--images", default="{}", help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -95,22 +103,36 @@ def main():
     build = os.path.abspath(args.build)
     env = dict(os.environ, PYTHONPATH=os.path.join(build, "python") + os.pathsep + HERE)
     folder = tempfile.mkdtemp(prefix="tavrel-python-bench-")
-    cpp = {True: Bench(build, folder, args.repeat, 1), False: Bench(build, folder, args.repeat, 1, True)}
-    images = {kind: cpp[True].image(kind, 4096)[1] for kind in ("relief", "blobs")}
+    try:
+        return run(args, build, env, folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def run(args, build, env, folder):
+    from peers import Bench, print_table
+    cpp = Bench(build, folder, args.repeat, 1)
+    images = {kind: cpp.image(kind, 4096)[1] for kind in ("relief", "blobs")}
     best = {}  # (side, warm, name) -> ms
+    copy_ms = float("inf")
     threads = None
     for _ in range(args.rounds):
         for warm in (True, False):
+            # Both sides, and the ops_tool processes, see the same environment.
+            if warm:
+                os.environ.pop("TAVREL_DEFAULT_MALLOC", None)
+                env.pop("TAVREL_DEFAULT_MALLOC", None)
+            else:
+                os.environ["TAVREL_DEFAULT_MALLOC"] = env["TAVREL_DEFAULT_MALLOC"] = "1"
             for name, kind, op, param, _call in CALLS:
-                rep, error = cpp[warm].ours(op, images[kind], param, None, args.repeat,
-                                            os.path.join(folder, "out"))
+                rep, error = cpp.ours(op, images[kind], param, None, args.repeat, os.path.join(folder, "out"))
                 if rep is None:
                     sys.exit(f"python_bench.py: ops_tool {op} failed: {error}")
                 key = ("C++", warm, name)
                 best[key] = min(best.get(key, float("inf")), rep["best_ms"])
             cmd = [sys.executable, __file__, "--worker", "--repeat", str(args.repeat), "--images", json.dumps(images)]
             if warm:
-                cmd += ["--warm", "--threads"]
+                cmd += ["--threads"]
             proc = subprocess.run(cmd, env=env, capture_output=True, text=True)
             if proc.returncode != 0:
                 sys.exit(f"python_bench.py: worker failed:\n{proc.stderr}")
@@ -118,6 +140,7 @@ def main():
             for name, *_ in CALLS:
                 key = ("Python", warm, name)
                 best[key] = min(best.get(key, float("inf")), rep[name])
+            copy_ms = min(copy_ms, rep["copy"])
             if "threads" in rep:
                 t = rep["threads"]
                 if threads is None or t["two_ms"] < threads["two_ms"]:
@@ -129,12 +152,13 @@ def main():
         for warm in (True, False):
             c, p = best[("C++", warm, name)], best[("Python", warm, name)]
             target = TARGETS.get(name) if warm else None
-            rows.append((name, "warm" if warm else "glibc defaults", f"{c:.2f}", f"{p:.2f}", f"{p / c:.2f}",
+            rows.append((name, "as linked" if warm else "glibc defaults", f"{c:.2f}", f"{p:.2f}", f"{p / c:.2f}",
                          f"<= {target}" if target else "-",
                          ("met" if p / c <= target else "MISSED") if target else ""))
     print_table(sys.stdout, ["operation", "allocator", "C++ ms", "Python ms", "ratio", "target", "met"], rows)
+    print(f"\nOne numpy copy of a 4096 x 4096 byte array: {copy_ms:.2f} ms (a call copies twice: in and out)")
     if threads:
-        print(f"\nThreads, Erode SEDisk(10) from Python: one call {threads['one_ms']:.1f} ms, two threads "
+        print(f"Threads, Erode SEDisk(10) from Python: one call {threads['one_ms']:.1f} ms, two threads "
               f"{threads['two_ms']:.1f} ms, ratio {threads['two_ms'] / threads['one_ms']:.2f} "
               f"(1.0 = fully parallel, 2.0 = serial)")
     return 0

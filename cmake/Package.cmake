@@ -7,10 +7,14 @@
 # they are required publicly; a shared one carries them itself.
 file(RELATIVE_PATH TAVREL_PC_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/$" "" TAVREL_PC_PREFIX "${TAVREL_PC_PREFIX}")
+# The static library's allocator settings are kept in every link by the
+# symbol that the CMake target names too.
 if(BUILD_SHARED_LIBS)
   set(TAVREL_PC_REQUIRES "Requires.private")
+  set(TAVREL_PC_LINK_EXTRA "")
 else()
   set(TAVREL_PC_REQUIRES "Requires")
+  set(TAVREL_PC_LINK_EXTRA " -Wl,--undefined=tavrel_allocator_settings")
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tavrel.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tavrel.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tavrel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
