@@ -34,5 +34,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # the development files that the static library needs at link time, and numpy
 # for the module.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxml2-dev, libtiff-dev, libpng-dev, python3-numpy")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxml2-dev, libtiff-dev, libpng-dev, libcairo2-dev, libfontconfig-dev, python3-numpy")
+# The face of the labels ("Arial Narrow" resolves to Liberation Sans Narrow).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
 include(CPack)

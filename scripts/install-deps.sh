@@ -7,7 +7,7 @@
 #   bench   the benchmarks and the peers they are measured against (make bench)
 #   dev     sanitizer and fuzz builds, the format check (make sanitize, make fuzz)
 #   docs    the API reference (make docs)
-#   package the Debian package and the pkg-config consumer (make package, make consumer)
+#   package the Debian package (make package, make consumer)
 #
 # Usage: scripts/install-deps.sh [group...]   (default: build)
 # A group does not include another; the Makefile asks for every group a target
@@ -24,7 +24,7 @@ packages_of() {
     bench) echo libbenchmark-dev python3 python3-numpy python3-opencv python3-scipy python3-skimage ;;
     dev) echo clang libclang-rt-14-dev clang-format ;;
     docs) echo doxygen python3 ;;
-    package) echo pkg-config dpkg-dev ;;
+    package) echo dpkg-dev ;;
     *) echo "install-deps: unknown group '$1' (build, test, bench, dev, docs, package)" >&2; exit 2 ;;
   esac
 }
