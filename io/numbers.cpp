@@ -9,6 +9,8 @@
 // std::to_chars (correctly rounded) and lays those digits out.
 #include "numbers.h"
 
+#include "detail/number_reading.h"
+
 #include <iconv.h>
 #include <langinfo.h>
 
@@ -188,6 +190,100 @@ std::optional<Scanned> Scan(std::string_view s, const NumberConventions& nc, Num
   return out;
 }
 
+// Quick reading of the texts that files hold most: ASCII white space, an
+// optional "+" or "-", digits with at most one single-byte decimal separator,
+// an optional exponent, white space. Every such text has one reading in both
+// forms, which the quick path gives exactly when at most 19 significant
+// digits make an integer m <= 2^53 and the power of ten p lies in -22..22: m
+// and 10^|p| are then exact doubles and one multiplication or division rounds
+// correctly (Clinger's fast path). Any other text is left to the scanner,
+// except one holding a byte that neither form can consume anywhere (not white
+// space, a digit, an exponent letter, a parenthesis or a byte of a token of
+// the conventions), which fails at once.
+enum class Quick { kValue, kFails, kUnsure };
+
+// The conventions whose tokens cannot be confused with the quick grammar: the
+// signs are "+" and "-", the decimal separator is one byte, and no token
+// begins with a byte of that grammar.
+bool QuickApplies(const NumberConventions& nc, NumberStyle style) {
+  if (nc.positiveSign != "+" || nc.negativeSign != "-" || nc.decimalSeparator.size() != 1) return false;
+  const char d = nc.decimalSeparator[0];
+  auto grammar = [d](char c) { return IsDigit(c) || c == '+' || c == '-' || c == 'e' || c == 'E' || c == d; };
+  if (IsWhite(d) || IsDigit(d) || d == '+' || d == '-' || d == 'e' || d == 'E') return false;
+  for (const std::string& g : nc.groupSeparators) {
+    if (!g.empty() && grammar(g[0])) return false;
+  }
+  return style == NumberStyle::kPlain || nc.currencySymbol.empty() || !grammar(nc.currencySymbol[0]);
+}
+
+bool InSomeToken(char c, const NumberConventions& nc, NumberStyle style) {
+  auto in = [c](const std::string& t) { return t.find(c) != std::string::npos; };
+  if (in(nc.decimalSeparator) || in(nc.positiveSign) || in(nc.negativeSign)) return true;
+  for (const std::string& g : nc.groupSeparators) {
+    if (in(g)) return true;
+  }
+  return style == NumberStyle::kPermissive && in(nc.currencySymbol);
+}
+
+Quick QuickDouble(std::string_view s, const NumberConventions& nc, NumberStyle style, double& value) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char decimal = nc.decimalSeparator[0];
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  auto unexpected = [&]() {
+    const char c = *p;
+    const bool consumable = static_cast<unsigned char>(c) >= 0x80 || IsWhite(c) || IsDigit(c) || c == 'e' ||
+                            c == 'E' || c == '(' || c == ')' || InSomeToken(c, nc, style);
+    return consumable ? Quick::kUnsure : Quick::kFails;
+  };
+  while (p < end && IsWhite(*p)) ++p;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  uint64_t m = 0;
+  int significant = 0, power = 0;
+  bool anyDigit = false;
+  for (; p < end && IsDigit(*p); ++p) {
+    anyDigit = true;
+    if (m == 0 && *p == '0') continue;
+    if (++significant > 19) return Quick::kUnsure;
+    m = m * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  if (p < end && *p == decimal) {
+    for (++p; p < end && IsDigit(*p); ++p) {
+      anyDigit = true;
+      --power;
+      if (m == 0 && *p == '0') continue;
+      if (++significant > 19) return Quick::kUnsure;
+      m = m * 10 + static_cast<uint64_t>(*p - '0');
+    }
+  }
+  if (!anyDigit) return p < end ? unexpected() : Quick::kFails;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool negativeExponent = false;
+    if (p < end && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
+    if (p == end || !IsDigit(*p)) return Quick::kUnsure;
+    int e = 0;
+    for (; p < end && IsDigit(*p); ++p) {
+      if (e > 10000) return Quick::kUnsure;
+      e = e * 10 + (*p - '0');
+    }
+    power += negativeExponent ? -e : e;
+  }
+  while (p < end && IsWhite(*p)) ++p;
+  if (p != end) return unexpected();
+  if (m == 0) {
+    value = 0.0;  // as the scanner reads it: a zero carries no sign
+    return Quick::kValue;
+  }
+  if (m > (uint64_t{1} << 53) || power < -22 || power > 22) return Quick::kUnsure;
+  const double v =
+      power < 0 ? static_cast<double>(m) / kPow10[-power] : static_cast<double>(m) * kPow10[power];
+  value = negative ? -v : v;
+  return Quick::kValue;
+}
+
 std::optional<int> ToInt(const Scanned& num) {
   if (num.digits.empty()) return 0;
   if (num.exponent < 0) return std::nullopt;  // a non-zero fraction
@@ -220,17 +316,18 @@ std::optional<double> ToDouble(const Scanned& num) {
   return num.negative ? -v : v;
 }
 
-// The three attempts of the tolerant reading, shared by the integer and double
-// forms: `parse(conventions, style)` gives an optional value.
-// The fixed sets are built once, since the reading runs per line of large files.
+// The attempts of the tolerant reading, shared by the integer and double
+// forms: `parse(conventions, style)` gives an optional value. The fixed sets
+// are built once, since the reading runs per line of large files.
 template <class T, class Parse>
-T Tolerant(const NumberConventions& current, Parse parse) {
+std::optional<T> Tolerant(const NumberConventions* current, Parse parse) {
   static const NumberConventions french = NumberConventions::French();
   static const NumberConventions english = NumberConventions::English();
-  if (auto v = parse(current, NumberStyle::kPlain)) return *v;
-  if (auto v = parse(french, NumberStyle::kPermissive)) return *v;
-  if (auto v = parse(english, NumberStyle::kPermissive)) return *v;
-  return T{0};
+  if (current != nullptr) {
+    if (auto v = parse(*current, NumberStyle::kPlain)) return v;
+  }
+  if (auto v = parse(french, NumberStyle::kPermissive)) return v;
+  return parse(english, NumberStyle::kPermissive);
 }
 
 // ---------------------------------------------------------------------------
@@ -303,27 +400,59 @@ NumberConventions NumberConventions::French() {
 
 NumberConventions NumberConventions::English() { return NumberConventions{".", {","}, "$", "+", "-"}; }
 
-std::optional<int> ParseInt(const std::string& str, const NumberConventions& conventions, NumberStyle style) {
+namespace detail {
+
+std::optional<int> ParseInt(std::string_view str, const NumberConventions& conventions, NumberStyle style) {
   const auto num = Scan(str, conventions, style, style == NumberStyle::kPlain);
   if (!num) return std::nullopt;
   return ToInt(*num);
 }
 
-std::optional<double> ParseDouble(const std::string& str, const NumberConventions& conventions,
+std::optional<double> ParseDouble(std::string_view str, const NumberConventions& conventions,
                                   NumberStyle style) {
+  if (QuickApplies(conventions, style)) {
+    double v = 0.0;
+    switch (QuickDouble(str, conventions, style, v)) {
+      case Quick::kValue:
+        return v;
+      case Quick::kFails:
+        return std::nullopt;
+      case Quick::kUnsure:
+        break;
+    }
+  }
   const auto num = Scan(str, conventions, style, false);
   if (!num) return std::nullopt;
   return ToDouble(*num);
 }
 
-int GetIntFromStr(const std::string& str, const NumberConventions& current) {
+std::optional<int> TolerantInt(std::string_view str, const NumberConventions* current) {
   return Tolerant<int>(current,
                        [&](const NumberConventions& nc, NumberStyle st) { return ParseInt(str, nc, st); });
 }
 
-double GetDoubleFromStr(const std::string& str, const NumberConventions& current) {
+std::optional<double> TolerantDouble(std::string_view str, const NumberConventions* current) {
   return Tolerant<double>(
       current, [&](const NumberConventions& nc, NumberStyle st) { return ParseDouble(str, nc, st); });
+}
+
+}  // namespace detail
+
+std::optional<int> ParseInt(const std::string& str, const NumberConventions& conventions, NumberStyle style) {
+  return detail::ParseInt(str, conventions, style);
+}
+
+std::optional<double> ParseDouble(const std::string& str, const NumberConventions& conventions,
+                                  NumberStyle style) {
+  return detail::ParseDouble(str, conventions, style);
+}
+
+int GetIntFromStr(const std::string& str, const NumberConventions& current) {
+  return detail::TolerantInt(str, &current).value_or(0);
+}
+
+double GetDoubleFromStr(const std::string& str, const NumberConventions& current) {
+  return detail::TolerantDouble(str, &current).value_or(0.0);
 }
 
 int GetIntFromStr(const std::string& str) { return GetIntFromStr(str, NumberConventions::Current()); }
