@@ -86,7 +86,8 @@ class CurveHandler {
   }
 
   // Moves the curves that hold an x value and every style into the outputs.
-  void Give(std::vector<VD>& tabx, std::vector<VD>& taby, VI& tabt, VUC& tabR, VUC& tabG, VUC& tabB, VUC& tabA) {
+  void Give(std::vector<VD>& tabx, std::vector<VD>& taby, VI& tabt, VUC& tabR, VUC& tabG, VUC& tabB,
+            VUC& tabA) {
     tabx.clear();
     taby.clear();
     for (auto& [x, y] : curves_) {
@@ -112,8 +113,8 @@ class CurveHandler {
 // The text labels, appended to the caller's lists, and the last title.
 class LabelHandler {
  public:
-  LabelHandler(std::vector<CodePageString>& text, VD& posX, VD& posY, VI& type, VD& size, VUC& R, VUC& G, VUC& B,
-               VUC& A)
+  LabelHandler(std::vector<CodePageString>& text, VD& posX, VD& posY, VI& type, VD& size, VUC& R, VUC& G,
+               VUC& B, VUC& A)
       : rule_(detail::NumberRule::WithLocale()),
         split_(" "),
         text_(text),
@@ -136,7 +137,8 @@ class LabelHandler {
     const NumberConventions& locale = rule_.Locale();
     if (n > 0) size_.push_back(rule_.Read(lines[0]).value_or(0.0));
     VUC* colours[] = {&r_, &g_, &b_, &a_};
-    for (int i = 1; i <= 4 && i < n; ++i) colours[i - 1]->push_back(LowByte(detail::PlainLocaleInt(lines[i], locale)));
+    for (int i = 1; i <= 4 && i < n; ++i)
+      colours[i - 1]->push_back(LowByte(detail::PlainLocaleInt(lines[i], locale)));
     if (n > 5) type_.push_back(detail::PlainLocaleInt(lines[5], locale));
     if (n < 7) return Next::kStop;
     std::string_view x, y;
@@ -235,8 +237,9 @@ bool LectureCUR(const std::string& fn, VD& tabx, VD& taby) {
   return ok;
 }
 
-std::string LectureTEXTCUR(const std::string& fn, std::vector<CodePageString>& tabTTX, VD& tabTposX, VD& tabTposY,
-                           VI& tabTtype, VD& tabTt, VUC& tabTR, VUC& tabTG, VUC& tabTB, VUC& tabTA) {
+std::string LectureTEXTCUR(const std::string& fn, std::vector<CodePageString>& tabTTX, VD& tabTposX,
+                           VD& tabTposY, VI& tabTtype, VD& tabTt, VUC& tabTR, VUC& tabTG, VUC& tabTB,
+                           VUC& tabTA) {
   TextReader reader;
   if (OpenCur(fn, reader) != Opened::kOpen) return {};
   LabelHandler handler(tabTTX, tabTposX, tabTposY, tabTtype, tabTt, tabTR, tabTG, tabTB, tabTA);
@@ -252,8 +255,8 @@ std::string LectureTITRECUR(const std::string& fn) {
   return std::move(handler.title);
 }
 
-bool LectureXYLEGENDTITRECUR(const std::string& fn, std::string& Titre, std::string& XLegend, std::string& YLegend,
-                             bool& xcenter, bool& ycenter) {
+bool LectureXYLEGENDTITRECUR(const std::string& fn, std::string& Titre, std::string& XLegend,
+                             std::string& YLegend, bool& xcenter, bool& ycenter) {
   TextReader reader;
   switch (OpenCur(fn, reader)) {
     case Opened::kMissing:

@@ -19,7 +19,9 @@ std::string_view CurKeyword(CurRecord record) {
   return {};
 }
 
-CodePageString CodePageString::FromUtf8(std::string_view utf8) { return CodePageString(Utf8ToCodePage(utf8)); }
+CodePageString CodePageString::FromUtf8(std::string_view utf8) {
+  return CodePageString(Utf8ToCodePage(utf8));
+}
 
 std::string CodePageString::ToUtf8() const { return CodePageToUtf8(bytes); }
 
@@ -93,8 +95,8 @@ void CrossRecord(TextWriter& sw, double sizeX, double sizeY, double m, double i,
 std::string TextLine(const CodePageString& text) { return detail::OneLine(text.ToUtf8()); }
 std::string TextLine(const std::string& utf8) { return TextLine(CodePageString::FromUtf8(utf8)); }
 
-void LabelRecord(TextWriter& sw, const CodePageString& text, double tt, Colour c, int type, double posX, double posY,
-                 const NumberConventions& nc) {
+void LabelRecord(TextWriter& sw, const CodePageString& text, double tt, Colour c, int type, double posX,
+                 double posY, const NumberConventions& nc) {
   const double size = std::isnan(tt) || tt > 6.0 ? tt : 6.0;
   sw.WriteLine(CurKeyword(CurRecord::kTextLabel));
   sw.WriteLine(FormatGeneral(size, LocaleForm()));  // the locale form in both families
@@ -121,14 +123,15 @@ constexpr int kDefaultThickness = 2;
 // ---------------------------------------------------------------------------
 // Curves
 
-void SauvegardeCUR(TextWriter& sw, const VD& tabMinute, const VD& tabIntensity, int _tt, uint8_t tR, uint8_t tG,
-                   uint8_t tB, uint8_t tA) {
+void SauvegardeCUR(TextWriter& sw, const VD& tabMinute, const VD& tabIntensity, int _tt, uint8_t tR,
+                   uint8_t tG, uint8_t tB, uint8_t tA) {
   CurveRecord(sw, tabMinute, tabIntensity, _tt, Thickness::kZeroIsOne, {tR, tG, tB, tA}, LocaleForm());
 }
 
 void SauvegardeCUR(const std::string& fn, const VD& tabMinute, const VD& tabIntensity, int _tt, uint8_t tR,
                    uint8_t tG, uint8_t tB, uint8_t tA, bool notnew) {
-  WriteToFile(fn, notnew, [&](TextWriter& w) { SauvegardeCUR(w, tabMinute, tabIntensity, _tt, tR, tG, tB, tA); });
+  WriteToFile(fn, notnew,
+              [&](TextWriter& w) { SauvegardeCUR(w, tabMinute, tabIntensity, _tt, tR, tG, tB, tA); });
 }
 
 void SauvegardeForceDotCUR(TextWriter& sw, const VD& tabMinute, const VD& tabIntensity, int _tt, uint8_t tR,
@@ -166,8 +169,8 @@ void SauvegardeForceDotCUR(TextWriter& sw, const VD& tabMinute, const VD& tabInt
 // ---------------------------------------------------------------------------
 // Crosses
 
-void SauvegardeCUR(TextWriter& sw, double crosssizeX, double crosssizeY, double Minute, double Intensity, int _tt,
-                   uint8_t tR, uint8_t tG, uint8_t tB, uint8_t tA) {
+void SauvegardeCUR(TextWriter& sw, double crosssizeX, double crosssizeY, double Minute, double Intensity,
+                   int _tt, uint8_t tR, uint8_t tG, uint8_t tB, uint8_t tA) {
   CrossRecord(sw, crosssizeX, crosssizeY, Minute, Intensity, _tt, {tR, tG, tB, tA}, LocaleForm());
 }
 
@@ -176,29 +179,31 @@ void SauvegardeCUR(TextWriter& sw, double crosssize, double Minute, double Inten
   SauvegardeCUR(sw, crosssize, crosssize, Minute, Intensity, _tt, tR, tG, tB, tA);
 }
 
-void SauvegardeCUR(const std::string& fn, double crosssizeX, double crosssizeY, double Minute, double Intensity,
-                   int _tt, uint8_t tR, uint8_t tG, uint8_t tB, uint8_t tA, bool notnew) {
-  WriteToFile(fn, notnew,
-              [&](TextWriter& w) { SauvegardeCUR(w, crosssizeX, crosssizeY, Minute, Intensity, _tt, tR, tG, tB, tA); });
+void SauvegardeCUR(const std::string& fn, double crosssizeX, double crosssizeY, double Minute,
+                   double Intensity, int _tt, uint8_t tR, uint8_t tG, uint8_t tB, uint8_t tA, bool notnew) {
+  WriteToFile(fn, notnew, [&](TextWriter& w) {
+    SauvegardeCUR(w, crosssizeX, crosssizeY, Minute, Intensity, _tt, tR, tG, tB, tA);
+  });
 }
 
-void SauvegardeCUR(const std::string& fn, double crosssize, double Minute, double Intensity, int _tt, uint8_t tR,
-                   uint8_t tG, uint8_t tB, uint8_t tA, bool notnew) {
+void SauvegardeCUR(const std::string& fn, double crosssize, double Minute, double Intensity, int _tt,
+                   uint8_t tR, uint8_t tG, uint8_t tB, uint8_t tA, bool notnew) {
   SauvegardeCUR(fn, crosssize, crosssize, Minute, Intensity, _tt, tR, tG, tB, tA, notnew);
 }
 
-void SauvegardeForceDotCUR(TextWriter& sw, double crosssizeX, double crosssizeY, double Minute, double Intensity,
-                           int _tt, uint8_t tR, uint8_t tG, uint8_t tB, uint8_t tA) {
+void SauvegardeForceDotCUR(TextWriter& sw, double crosssizeX, double crosssizeY, double Minute,
+                           double Intensity, int _tt, uint8_t tR, uint8_t tG, uint8_t tB, uint8_t tA) {
   CrossRecord(sw, crosssizeX, crosssizeY, Minute, Intensity, _tt, {tR, tG, tB, tA}, DotForm());
 }
 
-void SauvegardeForceDotCUR(TextWriter& sw, double crosssize, double Minute, double Intensity, int _tt, uint8_t tR,
-                           uint8_t tG, uint8_t tB, uint8_t tA) {
+void SauvegardeForceDotCUR(TextWriter& sw, double crosssize, double Minute, double Intensity, int _tt,
+                           uint8_t tR, uint8_t tG, uint8_t tB, uint8_t tA) {
   SauvegardeForceDotCUR(sw, crosssize, crosssize, Minute, Intensity, _tt, tR, tG, tB, tA);
 }
 
 void SauvegardeForceDotCUR(const std::string& fn, double crosssizeX, double crosssizeY, double Minute,
-                           double Intensity, int _tt, uint8_t tR, uint8_t tG, uint8_t tB, uint8_t tA, bool notnew) {
+                           double Intensity, int _tt, uint8_t tR, uint8_t tG, uint8_t tB, uint8_t tA,
+                           bool notnew) {
   WriteToFile(fn, notnew, [&](TextWriter& w) {
     SauvegardeForceDotCUR(w, crosssizeX, crosssizeY, Minute, Intensity, _tt, tR, tG, tB, tA);
   });
@@ -217,18 +222,20 @@ void SauvegardeCUR(TextWriter& sw, const CodePageString& TX, double _tt, uint8_t
   LabelRecord(sw, TX, _tt, {tR, tG, tB, tA}, type, posX, posY, LocaleForm());
 }
 
-void SauvegardeCUR(const std::string& fn, const CodePageString& TX, double _tt, uint8_t tR, uint8_t tG, uint8_t tB,
-                   uint8_t tA, int type, double posX, double posY, bool notnew) {
-  WriteToFile(fn, notnew, [&](TextWriter& w) { SauvegardeCUR(w, TX, _tt, tR, tG, tB, tA, type, posX, posY); });
+void SauvegardeCUR(const std::string& fn, const CodePageString& TX, double _tt, uint8_t tR, uint8_t tG,
+                   uint8_t tB, uint8_t tA, int type, double posX, double posY, bool notnew) {
+  WriteToFile(fn, notnew,
+              [&](TextWriter& w) { SauvegardeCUR(w, TX, _tt, tR, tG, tB, tA, type, posX, posY); });
 }
 
-void SauvegardeForceDotCUR(TextWriter& sw, const CodePageString& TX, double _tt, uint8_t tR, uint8_t tG, uint8_t tB,
-                           uint8_t tA, int type, double posX, double posY) {
+void SauvegardeForceDotCUR(TextWriter& sw, const CodePageString& TX, double _tt, uint8_t tR, uint8_t tG,
+                           uint8_t tB, uint8_t tA, int type, double posX, double posY) {
   LabelRecord(sw, TX, _tt, {tR, tG, tB, tA}, type, posX, posY, DotForm());
 }
 
-void SauvegardeForceDotCUR(const std::string& fn, const CodePageString& TX, double _tt, uint8_t tR, uint8_t tG,
-                           uint8_t tB, uint8_t tA, int type, double posX, double posY, bool notnew) {
+void SauvegardeForceDotCUR(const std::string& fn, const CodePageString& TX, double _tt, uint8_t tR,
+                           uint8_t tG, uint8_t tB, uint8_t tA, int type, double posX, double posY,
+                           bool notnew) {
   WriteToFile(fn, notnew,
               [&](TextWriter& w) { SauvegardeForceDotCUR(w, TX, _tt, tR, tG, tB, tA, type, posX, posY); });
 }

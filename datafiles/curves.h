@@ -120,8 +120,8 @@ struct CodePageString {
 // One curve, locale form.
 void SauvegardeCUR(const std::string& fn, const VD& tabMinute, const VD& tabIntensity, int _tt, uint8_t tR,
                    uint8_t tG, uint8_t tB, uint8_t tA, bool notnew);
-void SauvegardeCUR(TextWriter& sw, const VD& tabMinute, const VD& tabIntensity, int _tt, uint8_t tR, uint8_t tG,
-                   uint8_t tB, uint8_t tA);
+void SauvegardeCUR(TextWriter& sw, const VD& tabMinute, const VD& tabIntensity, int _tt, uint8_t tR,
+                   uint8_t tG, uint8_t tB, uint8_t tA);
 // One curve, dot form. The form that takes a writer writes 1 for every
 // `_tt` <= 0; the form that takes a file name writes a negative `_tt` as it is.
 void SauvegardeForceDotCUR(const std::string& fn, const VD& tabMinute, const VD& tabIntensity, int _tt,
@@ -142,22 +142,23 @@ void SauvegardeForceDotCUR(TextWriter& sw, const VD& tabMinute, const VD& tabInt
 // (hx + Minute, Intensity), (Minute, Intensity), (Minute, hy + Intensity),
 // (Minute, Intensity - hy). Thickness as for the curve writers (a negative
 // `_tt` written as it is).
-void SauvegardeCUR(const std::string& fn, double crosssize, double Minute, double Intensity, int _tt, uint8_t tR,
-                   uint8_t tG, uint8_t tB, uint8_t tA, bool notnew);
-void SauvegardeCUR(const std::string& fn, double crosssizeX, double crosssizeY, double Minute, double Intensity,
-                   int _tt, uint8_t tR, uint8_t tG, uint8_t tB, uint8_t tA, bool notnew);
-void SauvegardeCUR(TextWriter& sw, double crosssizeX, double crosssizeY, double Minute, double Intensity, int _tt,
-                   uint8_t tR, uint8_t tG, uint8_t tB, uint8_t tA);
+void SauvegardeCUR(const std::string& fn, double crosssize, double Minute, double Intensity, int _tt,
+                   uint8_t tR, uint8_t tG, uint8_t tB, uint8_t tA, bool notnew);
+void SauvegardeCUR(const std::string& fn, double crosssizeX, double crosssizeY, double Minute,
+                   double Intensity, int _tt, uint8_t tR, uint8_t tG, uint8_t tB, uint8_t tA, bool notnew);
+void SauvegardeCUR(TextWriter& sw, double crosssizeX, double crosssizeY, double Minute, double Intensity,
+                   int _tt, uint8_t tR, uint8_t tG, uint8_t tB, uint8_t tA);
 void SauvegardeCUR(TextWriter& sw, double crosssize, double Minute, double Intensity, int _tt, uint8_t tR,
                    uint8_t tG, uint8_t tB, uint8_t tA);
 void SauvegardeForceDotCUR(const std::string& fn, double crosssize, double Minute, double Intensity, int _tt,
                            uint8_t tR, uint8_t tG, uint8_t tB, uint8_t tA, bool notnew);
 void SauvegardeForceDotCUR(const std::string& fn, double crosssizeX, double crosssizeY, double Minute,
-                           double Intensity, int _tt, uint8_t tR, uint8_t tG, uint8_t tB, uint8_t tA, bool notnew);
-void SauvegardeForceDotCUR(TextWriter& sw, double crosssizeX, double crosssizeY, double Minute, double Intensity,
-                           int _tt, uint8_t tR, uint8_t tG, uint8_t tB, uint8_t tA);
-void SauvegardeForceDotCUR(TextWriter& sw, double crosssize, double Minute, double Intensity, int _tt, uint8_t tR,
-                           uint8_t tG, uint8_t tB, uint8_t tA);
+                           double Intensity, int _tt, uint8_t tR, uint8_t tG, uint8_t tB, uint8_t tA,
+                           bool notnew);
+void SauvegardeForceDotCUR(TextWriter& sw, double crosssizeX, double crosssizeY, double Minute,
+                           double Intensity, int _tt, uint8_t tR, uint8_t tG, uint8_t tB, uint8_t tA);
+void SauvegardeForceDotCUR(TextWriter& sw, double crosssize, double Minute, double Intensity, int _tt,
+                           uint8_t tR, uint8_t tG, uint8_t tB, uint8_t tA);
 
 // ---------------------------------------------------------------------------
 // Other records.
@@ -165,14 +166,15 @@ void SauvegardeForceDotCUR(TextWriter& sw, double crosssize, double Minute, doub
 // A text label: "NEWTEXT"; the size, `_tt` when `_tt` > 6.0 and 6.0
 // otherwise (not-a-number written as it is), always in the locale form; R, G,
 // B, A; `type`; "posX posY" in the writer's form; the text `TX`.
-void SauvegardeCUR(const std::string& fn, const CodePageString& TX, double _tt, uint8_t tR, uint8_t tG, uint8_t tB,
-                   uint8_t tA, int type, double posX, double posY, bool notnew);
+void SauvegardeCUR(const std::string& fn, const CodePageString& TX, double _tt, uint8_t tR, uint8_t tG,
+                   uint8_t tB, uint8_t tA, int type, double posX, double posY, bool notnew);
 void SauvegardeCUR(TextWriter& sw, const CodePageString& TX, double _tt, uint8_t tR, uint8_t tG, uint8_t tB,
                    uint8_t tA, int type, double posX, double posY);
-void SauvegardeForceDotCUR(const std::string& fn, const CodePageString& TX, double _tt, uint8_t tR, uint8_t tG,
-                           uint8_t tB, uint8_t tA, int type, double posX, double posY, bool notnew);
-void SauvegardeForceDotCUR(TextWriter& sw, const CodePageString& TX, double _tt, uint8_t tR, uint8_t tG, uint8_t tB,
-                           uint8_t tA, int type, double posX, double posY);
+void SauvegardeForceDotCUR(const std::string& fn, const CodePageString& TX, double _tt, uint8_t tR,
+                           uint8_t tG, uint8_t tB, uint8_t tA, int type, double posX, double posY,
+                           bool notnew);
+void SauvegardeForceDotCUR(TextWriter& sw, const CodePageString& TX, double _tt, uint8_t tR, uint8_t tG,
+                           uint8_t tB, uint8_t tA, int type, double posX, double posY);
 
 // The title: "NEWTITRE", then the text, given as an 8-bit string or as UTF-8 text.
 void SauvegardeCUR(const std::string& fn, const CodePageString& titre, bool notnew);
@@ -249,8 +251,9 @@ bool LectureCUR(const std::string& fn, VD& tabx, VD& taby);
 // Returns the text of the last "NEWTITRE" record, the empty text when there
 // is none, when `fn` does not exist, or when it cannot be opened or locked
 // (the lists are then untouched).
-std::string LectureTEXTCUR(const std::string& fn, std::vector<CodePageString>& tabTTX, VD& tabTposX, VD& tabTposY,
-                           VI& tabTtype, VD& tabTt, VUC& tabTR, VUC& tabTG, VUC& tabTB, VUC& tabTA);
+std::string LectureTEXTCUR(const std::string& fn, std::vector<CodePageString>& tabTTX, VD& tabTposX,
+                           VD& tabTposY, VI& tabTtype, VD& tabTt, VUC& tabTR, VUC& tabTG, VUC& tabTB,
+                           VUC& tabTA);
 
 // The text of the first "NEWTITRE" record of `fn`; the empty text when there
 // is none, when `fn` does not exist, or when it cannot be opened or locked.
@@ -265,7 +268,7 @@ std::string LectureTITRECUR(const std::string& fn);
 // Returns true, also when `fn` does not exist (every output untouched). False,
 // with every output untouched, when the file exists but cannot be opened or
 // locked.
-bool LectureXYLEGENDTITRECUR(const std::string& fn, std::string& Titre, std::string& XLegend, std::string& YLegend,
-                             bool& xcenter, bool& ycenter);
+bool LectureXYLEGENDTITRECUR(const std::string& fn, std::string& Titre, std::string& XLegend,
+                             std::string& YLegend, bool& xcenter, bool& ycenter);
 
 }  // namespace tavrel

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -32,8 +33,9 @@ constexpr std::string_view kTab = "\t";
 
 // A column of a layout: the field that feeds it and the vector it fills.
 struct Column {
-  static constexpr long long kLast = -1;  // the last field of the line
-  long long field;                        // from 0, or kLast; other negative numbers read nothing
+  // The last field of the line; any other negative number reads nothing.
+  static constexpr long long kLast = std::numeric_limits<long long>::min();
+  long long field;
   VD* out;
 };
 
@@ -110,9 +112,10 @@ bool ReadThermo(const std::string& fn, const ThermoLayout& layout, double& M0, V
   if (!detail::FindTag(reader, layout.massTag, line)) return false;
   std::vector<std::string_view> fields;
   layout.massSplitter.Split(line, fields);
-  const bool countOk = layout.exactFields != 0 ? fields.size() == layout.exactFields
-                                               : layout.massField >= 0 &&
-                                                     static_cast<unsigned long long>(layout.massField) < fields.size();
+  const bool countOk =
+      layout.exactFields != 0
+          ? fields.size() == layout.exactFields
+          : layout.massField >= 0 && static_cast<unsigned long long>(layout.massField) < fields.size();
   if (!countOk) return false;
   M0 = GetDoubleFromStr(std::string(fields[static_cast<size_t>(layout.massField)]));
   if (!detail::FindTag(reader, layout.dataTag, line)) return false;
@@ -172,6 +175,19 @@ size_t FirstCharacters(std::string_view line, size_t n) {
   return i;
 }
 
+// The sample name of an ARW name line: the text before its first ";" without
+// its first and last characters (the quotes), when it has more than two.
+std::string ArwName(std::string_view line) {
+  const size_t k = line.find(';');
+  if (k == std::string_view::npos) return {};
+  const std::string_view quoted = line.substr(0, k);
+  const size_t first = FirstCharacters(quoted, 1);
+  size_t last = quoted.size();
+  while (last > first && (static_cast<unsigned char>(quoted[last - 1]) & 0xC0) == 0x80) --last;
+  if (last <= first) return {};
+  return std::string(quoted.substr(first, last - 1 - first));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -181,56 +197,42 @@ std::string LectureARW(const std::string& fn, VD& _tabMinute, VD& _tabIntensity)
   TextReader reader;
   VD x, y;
   std::string name;
-  bool sizeError = false;
+  long long dataLines = 0;
   if (detail::OpenExport(reader, fn)) {
     std::string_view line;
-    const bool any = reader.ReadLine(line);
-    long long dataLines = 0;
-    if (any && line.find("SampleName") != std::string_view::npos) {
-      std::string_view nameLine;
-      if (reader.ReadLine(nameLine) && reader.ReadLine(nameLine)) {
-        // The text before the first ";" without its first and last characters.
-        const size_t k = nameLine.find(';');
-        if (k != std::string_view::npos) {
-          const std::string_view quoted = nameLine.substr(0, k);
-          const size_t first = FirstCharacters(quoted, 1);
-          size_t last = quoted.size();
-          while (last > first && (static_cast<unsigned char>(quoted[last - 1]) & 0xC0) == 0x80) --last;
-          if (last > first) --last;
-          if (last > first) name = std::string(quoted.substr(first, last - first));
-        }
-      }
-    } else if (any) {
-      dataLines = -1;  // the first line is data: read again below
+    bool more = reader.ReadLine(line);
+    if (more && line.find("SampleName") != std::string_view::npos) {
+      std::string_view skipped, nameLine;
+      if (reader.ReadLine(skipped) && reader.ReadLine(nameLine)) name = ArwName(nameLine);
+      more = reader.ReadLine(line);
     }
+    // A data line is cut at its last ";", tab or space, the first that cuts;
+    // otherwise it is one bare value.
     const NumberRule number = NumberRule::WithLocale(), bare = NumberRule::FrenchThenEnglish();
     const FieldSplitter cuts[] = {FieldSplitter(";"), FieldSplitter("\t"), FieldSplitter(" ")};
     double index = 0.0;
-    auto dataLine = [&](std::string_view l) {
+    for (; more; more = reader.ReadLine(line)) {
       ++dataLines;
       std::string_view before, after;
-      for (const FieldSplitter& cut : cuts) {
-        if (!cut.SplitAtLast(l, before, after)) continue;
+      bool cut = false;
+      for (const FieldSplitter& c : cuts) {
+        if (!c.SplitAtLast(line, before, after)) continue;
         if (const auto v = number.Read(before)) x.push_back(*v);
         if (const auto v = number.Read(after)) y.push_back(*v);
-        return;
+        cut = true;
+        break;
       }
-      if (const auto v = bare.Read(l)) {
+      if (cut) continue;
+      if (const auto v = bare.Read(line)) {
         x.push_back(index);
         y.push_back(*v);
         index += 1.0;
       }
-    };
-    if (dataLines < 0) {
-      dataLines = 0;
-      dataLine(line);
     }
-    while (reader.ReadLine(line)) dataLine(line);
-    sizeError = static_cast<long long>(x.size()) < dataLines / 2;
   }
   _tabMinute = std::move(x);
   _tabIntensity = std::move(y);
-  if (sizeError) return "SizeError";
+  if (static_cast<long long>(_tabMinute.size()) < dataLines / 2) return "SizeError";
   return name.empty() ? "NameError" : name;
 }
 
@@ -265,8 +267,8 @@ bool LectureColonneFromFile(const std::string& fn, int colonneX, VD& X, int colo
   return true;
 }
 
-bool LectureColonneFromFile_format2(const std::string& fn, VD& X, VD& Y, const std::string& StartTag, char sep,
-                                    double timestart) {
+bool LectureColonneFromFile_format2(const std::string& fn, VD& X, VD& Y, const std::string& StartTag,
+                                    char sep, double timestart) {
   Trace trace;
   trace.Write(timestart);
   TextReader reader;
@@ -318,14 +320,15 @@ bool LectureThermoGravitometrieFORMAT1(const std::string& fn, double& M0, VD& X,
 }
 
 bool LectureThermoGravitometrieFORMAT2(const std::string& fn, double& M0, VD& X, VD& Y, VD& DY) {
-  const ThermoLayout layout{"Masse initiale", FieldSplitter(" "), 0, 4, "Index", FieldSplitter("\t"), 1, 3, 4};
+  const ThermoLayout layout{
+      "Masse initiale", FieldSplitter(" "), 0, 4, "Index", FieldSplitter("\t"), 1, 3, 4};
   return ReadThermo(fn, layout, M0, X, Y, DY);
 }
 
 bool LectureThermoGravitometrieFORMAT3(const std::string& fn, double& M0, VD& X, VD& Y, VD& DY, int nbCol) {
   const long long n = nbCol;
-  const ThermoLayout layout{"#SAMPLE:", FieldSplitter(" ").DroppingEmpty(), 0, 2 * n, "##Time", FieldSplitter(";"),
-                            0, n, n};
+  const ThermoLayout layout{
+      "#SAMPLE:", FieldSplitter(" ").DroppingEmpty(), 0, 2 * n, "##Time", FieldSplitter(";"), 0, n, n};
   return ReadThermo(fn, layout, M0, X, Y, DY);
 }
 
@@ -342,8 +345,10 @@ bool LectureASC(const std::string& fn, VD& X, VD& Y) {
     std::string_view tag;
     double withoutTab;
   };
-  static constexpr Header kHeaders[] = {
-      {"Sampling Rate:", 4.0}, {"Total Data Points:", 10000.0}, {"X Axis Multiplier:", 1.0}, {"Y Axis Multiplier:", 1.0}};
+  static constexpr Header kHeaders[] = {{"Sampling Rate:", 4.0},
+                                        {"Total Data Points:", 10000.0},
+                                        {"X Axis Multiplier:", 1.0},
+                                        {"Y Axis Multiplier:", 1.0}};
   double values[4] = {};
   const FieldSplitter tabs{std::string(kTab)};
   std::vector<std::string_view> fields;

@@ -94,8 +94,8 @@ bool LectureColonneFromFile(const std::string& fn, int colonneX, VD& X, int colo
 //
 // Returns true (also for a missing file and for a file without data lines);
 // false when `StartTag` is not found.
-bool LectureColonneFromFile_format2(const std::string& fn, VD& X, VD& Y, const std::string& StartTag, char sep,
-                                    double timestart);
+bool LectureColonneFromFile_format2(const std::string& fn, VD& X, VD& Y, const std::string& StartTag,
+                                    char sep, double timestart);
 
 // Thermogravimetry exports: the sample mass `M0` and three columns. `X` is
 // emptied first; `Y` and `DY` are appended to. The mass line is the first line

@@ -18,7 +18,7 @@ struct CurRecordRule {
 inline constexpr int kMostCurRecordLines = 8;
 
 inline constexpr CurRecordRule kCurRecords[] = {
-    {CurRecord::kCurve, "NEW", 5},  // thickness, R, G, B, A; the point lines follow
+    {CurRecord::kCurve, "NEW", 5},          // thickness, R, G, B, A; the point lines follow
     {CurRecord::kTextLabel, "NEWTEXT", 8},  // size, R, G, B, A, type, position, text
     {CurRecord::kTitle, "NEWTITRE", 1},
     {CurRecord::kXLegend, "NEWLEGENDX", 1},

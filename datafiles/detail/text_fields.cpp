@@ -38,8 +38,10 @@ size_t FieldSplitter::Find(std::string_view line, size_t from, size_t& length) c
   length = separator_.size();
   if (separator_.empty()) return std::string_view::npos;
   if (length == 1) {
-    const void* hit = from < line.size() ? std::memchr(line.data() + from, separator_[0], line.size() - from) : nullptr;
-    return hit == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(hit) - line.data());
+    const void* hit =
+        from < line.size() ? std::memchr(line.data() + from, separator_[0], line.size() - from) : nullptr;
+    return hit == nullptr ? std::string_view::npos
+                          : static_cast<size_t>(static_cast<const char*>(hit) - line.data());
   }
   return line.find(separator_, from);
 }
@@ -49,7 +51,8 @@ void FieldSplitter::Split(std::string_view line, std::vector<std::string_view>& 
   size_t start = 0;
   for (;;) {
     size_t length = 0;
-    const size_t hit = (most_ != 0 && fields.size() + 1 >= most_) ? std::string_view::npos : Find(line, start, length);
+    const size_t hit =
+        (most_ != 0 && fields.size() + 1 >= most_) ? std::string_view::npos : Find(line, start, length);
     const std::string_view field =
         line.substr(start, hit == std::string_view::npos ? std::string_view::npos : hit - start);
     if (!dropEmpty_ || !field.empty()) fields.push_back(field);
@@ -58,7 +61,8 @@ void FieldSplitter::Split(std::string_view line, std::vector<std::string_view>& 
   }
 }
 
-bool FieldSplitter::SplitAtLast(std::string_view line, std::string_view& before, std::string_view& after) const {
+bool FieldSplitter::SplitAtLast(std::string_view line, std::string_view& before,
+                                std::string_view& after) const {
   size_t k = std::string_view::npos, length = 0;
   if (!anyOf_.empty()) {
     k = line.find_last_of(anyOf_);

@@ -31,14 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::LocaleScope;
+using test::ReadText;
 using test::ScratchFolder;
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using test::WriteText;
 
 // Everything the full reader gives.
 struct Curves {
@@ -90,7 +85,7 @@ TEST_F(CurFiles, WritersProduceTheRecordsByteForByte) {
   SauvegardeCURYLegend(fn, CodePageString("Signal"), true, false);
   SauvegardeCUR(fn, 0.25, true);
   SauvegardeForceDotCUR(fn, VD{1, 2}, VD{1}, true);  // lengths differ: the header only
-  EXPECT_EQ(Slurp(fn),
+  EXPECT_EQ(ReadText(fn),
             "NEW\r\n1\r\n255\r\n128\r\n0\r\n255\r\n1.5 -3\r\n2 1E-05\r\n"
             "NEW\r\n-1\r\n1\r\n2\r\n3\r\n4\r\n9 5\r\n11 5\r\n10 5\r\n10 6\r\n10 4\r\n"
             "NEWTEXT\r\n6\r\n1\r\n2\r\n3\r\n4\r\n7\r\n0.5 1E+20\r\nPeak A\r\n"
@@ -102,7 +97,7 @@ TEST_F(CurFiles, WritersProduceTheRecordsByteForByte) {
 
   // A new file replaces the old one.
   SauvegardeForceDotCUR(fn, -0.5, false);
-  EXPECT_EQ(Slurp(fn), "-0.5\r\n");
+  EXPECT_EQ(ReadText(fn), "-0.5\r\n");
 }
 
 TEST_F(CurFiles, OpenWriterFormsWriteThroughTheWriterAndLeaveItOpen) {
@@ -119,7 +114,7 @@ TEST_F(CurFiles, OpenWriterFormsWriteThroughTheWriterAndLeaveItOpen) {
   SauvegardeCSV(sw, VD{1}, VD{});
   EXPECT_TRUE(sw.IsOpen());
   ASSERT_TRUE(sw.Close());
-  EXPECT_EQ(Slurp(fn),
+  EXPECT_EQ(ReadText(fn),
             "NEW\r\n1\r\n9\r\n8\r\n7\r\n6\r\n1 2\r\n"
             "NEW\r\n1\r\n0\r\n0\r\n0\r\n0\r\n-2 1\r\n2 1\r\n0 1\r\n0 3\r\n0 -1\r\n"
             "NEWTEXT\r\n12.5\r\n0\r\n0\r\n0\r\n0\r\n-2\r\n1 2\r\nx\r\n"
@@ -143,13 +138,13 @@ TEST_F(CurFiles, LocaleFormUsesTheLocaleSeparatorAndDotFormNever) {
   TextWriter sw(Path("fr.csv"), WriteMode::kReplace);
   SauvegardeCSV(sw, VD{0.5}, VD{1.25});
   ASSERT_TRUE(sw.Close());
-  EXPECT_EQ(Slurp(fn),
+  EXPECT_EQ(ReadText(fn),
             "NEW\r\n3\r\n0\r\n0\r\n0\r\n255\r\n1,5 -2,25\r\n"
             "NEW\r\n3\r\n0\r\n0\r\n0\r\n255\r\n1.5 -2.25\r\n"
             "NEWTEXT\r\n12,5\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0.5 2.5\r\n\xC3\xA9t\xC3\xA9\r\n"
             "NEWTEXT\r\n12,5\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0,5 2,5\r\nb\r\n"
             "1E-05\r\n");
-  EXPECT_EQ(Slurp(Path("fr.csv")), "0.5,1.25\r\n");
+  EXPECT_EQ(ReadText(Path("fr.csv")), "0.5,1.25\r\n");
 }
 
 // Under a locale whose character set lacks a character, the text does not
@@ -160,7 +155,9 @@ TEST_F(CurFiles, TextsGoThroughTheLocaleCharacterSet) {
   const std::string fn = Path("latin1.cur");
   SauvegardeCUR(fn, std::string("\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"), false);  // text: the euro sign is lost
   SauvegardeCUR(fn, CodePageString("\xE9t\xE9"), 6.0, 0, 0, 0, 0, 0, 1, 2, true);
-  EXPECT_EQ(Slurp(fn), "NEWTITRE\r\n\xC3\xA9t\xC3\xA9 ?\r\nNEWTEXT\r\n6\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1 2\r\n\xC3\xA9t\xC3\xA9\r\n");
+  EXPECT_EQ(ReadText(fn),
+            "NEWTITRE\r\n\xC3\xA9t\xC3\xA9 ?\r\nNEWTEXT\r\n6\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1 "
+            "2\r\n\xC3\xA9t\xC3\xA9\r\n");
   const Labels l = ReadLabels(fn);
   EXPECT_EQ(l.title, "\xC3\xA9t\xC3\xA9 ?");  // titles come back as UTF-8 text
   ASSERT_EQ(l.text.size(), 1u);
@@ -182,7 +179,7 @@ class CurveReading : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(CurveReading, GivesTheCurvesAndStyles) {
   ScratchFolder dir("tavrel_cur_read");
   const std::string fn = dir / "in.cur";
-  Put(fn, GetParam().text);
+  WriteText(fn, GetParam().text);
   EXPECT_EQ(ReadCurves(fn), GetParam().expected);
 }
 
@@ -203,30 +200,36 @@ INSTANTIATE_TEST_SUITE_P(
     Files, CurveReading,
     ::testing::Values(
         ReadCase{"OneCurve", kStyle + "1 2\r\n3 4\r\n", {true, {{1, 3}}, {{2, 4}}, {2}, {1}, {2}, {3}, {4}}},
-        ReadCase{"EveryLineEndAndAByteOrderMark", "\xEF\xBB\xBFNEW\n2\r1\r\n2\n3\r4\n1 2\r3 4",
+        ReadCase{"EveryLineEndAndAByteOrderMark",
+                 "\xEF\xBB\xBFNEW\n2\r1\r\n2\n3\r4\n1 2\r3 4",
                  {true, {{1, 3}}, {{2, 4}}, {2}, {1}, {2}, {3}, {4}}},
-        ReadCase{"Utf16WithByteOrderMark", std::string(kUtf16, sizeof kUtf16 - 1),
+        ReadCase{"Utf16WithByteOrderMark",
+                 std::string(kUtf16, sizeof kUtf16 - 1),
                  {true, {{5}}, {{6}}, {2}, {1}, {2}, {3}, {4}}},
         // Points before the first header form a curve of their own, without style.
-        ReadCase{"PointsBeforeTheFirstHeader", "0 1\r\n" + kStyle + "1 2\r\n",
+        ReadCase{"PointsBeforeTheFirstHeader",
+                 "0 1\r\n" + kStyle + "1 2\r\n",
                  {true, {{0}, {1}}, {{1}, {2}}, {2}, {1}, {2}, {3}, {4}}},
-        ReadCase{"HeaderRightAfterHeaderKeepsBothStyles", kStyle + kStyle + "1 2\r\n",
+        ReadCase{"HeaderRightAfterHeaderKeepsBothStyles",
+                 kStyle + kStyle + "1 2\r\n",
                  {true, {{1}}, {{2}}, {2, 2}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
         // A label's eight lines are skipped, and the line after them is
         // examined afresh: a header or a second label right after one counts.
         ReadCase{"LabelThenHeader",
-                 kStyle + "1 2\r\nNEWTEXT\r\n6\r\n0\r\n0\r\n0\r\n0\r\n0\r\n5 6\r\nText with space\r\n" + kStyle +
-                     "3 4\r\n",
+                 kStyle + "1 2\r\nNEWTEXT\r\n6\r\n0\r\n0\r\n0\r\n0\r\n0\r\n5 6\r\nText with space\r\n" +
+                     kStyle + "3 4\r\n",
                  {true, {{1}, {3}}, {{2}, {4}}, {2, 2}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
         ReadCase{"LabelThenLabel",
-                 kStyle +
-                     "1 2\r\nNEWTEXT\r\n6\r\n0\r\n0\r\n0\r\n0\r\n0\r\n5 6\r\na b\r\nNEWTEXT\r\n6\r\n0\r\n0\r\n0\r\n0\r\n"
-                     "0\r\n7 8\r\nc d\r\n9 10\r\n",
+                 kStyle + "1 2\r\nNEWTEXT\r\n6\r\n0\r\n0\r\n0\r\n0\r\n0\r\n5 6\r\na "
+                          "b\r\nNEWTEXT\r\n6\r\n0\r\n0\r\n0\r\n0\r\n"
+                          "0\r\n7 8\r\nc d\r\n9 10\r\n",
                  {true, {{1, 9}}, {{2, 10}}, {2}, {1}, {2}, {3}, {4}}},
         // The text of a title or a legend is the record's, never a point.
-        ReadCase{"TitleWithASpaceAddsNoPoint", kStyle + "1 2\r\nNEWTITRE\r\nRun 2\r\nNEWLEGENDX\r\nt 5\r\n3 4\r\n",
+        ReadCase{"TitleWithASpaceAddsNoPoint",
+                 kStyle + "1 2\r\nNEWTITRE\r\nRun 2\r\nNEWLEGENDX\r\nt 5\r\n3 4\r\n",
                  {true, {{1, 3}}, {{2, 4}}, {2}, {1}, {2}, {3}, {4}}},
-        ReadCase{"TitleNamedLikeAHeader", kStyle + "1 2\r\nNEWTITRE\r\nNEW\r\n3 4\r\n",
+        ReadCase{"TitleNamedLikeAHeader",
+                 kStyle + "1 2\r\nNEWTITRE\r\nNEW\r\n3 4\r\n",
                  {true, {{1, 3}}, {{2, 4}}, {2}, {1}, {2}, {3}, {4}}},
         // Lines that give nothing, and x and y kept independently: each
         // vector keeps the values read into it.
@@ -234,12 +237,17 @@ INSTANTIATE_TEST_SUITE_P(
                  kStyle + "5 \r\n 5\r\n1\t2\r\n\r\n7\r\n1e-05 3\r\nx 4\r\n6 y\r\n1 2 3\r\n",
                  {true, {{1e-05, 6}}, {{3, 4, 3}}, {2}, {1}, {2}, {3}, {4}}},
         // Style lines: locale integers, low 8 bits, 0 for a non-number.
-        ReadCase{"StyleLinesKeepTheirLowByte", "NEW\r\n-3\r\n256\r\n-1\r\nx\r\n1.5\r\n1 2\r\n",
+        ReadCase{"StyleLinesKeepTheirLowByte",
+                 "NEW\r\n-3\r\n256\r\n-1\r\nx\r\n1.5\r\n1 2\r\n",
                  {true, {{1}}, {{2}}, {-3}, {0}, {255}, {0}, {0}}},
-        ReadCase{"EndAfterTheALineIsComplete", "NEW\r\n1\r\n2\r\n3\r\n4\r\n5", {true, {}, {}, {1}, {2}, {3}, {4}, {5}}},
-        ReadCase{"EndInsideALabelEndsNormally", kStyle + "1 2\r\nNEWTEXT\r\n6\r\n0",
+        ReadCase{"EndAfterTheALineIsComplete",
+                 "NEW\r\n1\r\n2\r\n3\r\n4\r\n5",
+                 {true, {}, {}, {1}, {2}, {3}, {4}, {5}}},
+        ReadCase{"EndInsideALabelEndsNormally",
+                 kStyle + "1 2\r\nNEWTEXT\r\n6\r\n0",
                  {true, {{1}}, {{2}}, {2}, {1}, {2}, {3}, {4}}},
-        ReadCase{"KeywordsAreWholeLinesCaseSensitive", "NEW \r\n1 2\r\nnew\r\nNEWTEXTS\r\n3 4\r\n",
+        ReadCase{"KeywordsAreWholeLinesCaseSensitive",
+                 "NEW \r\n1 2\r\nnew\r\nNEWTEXTS\r\n3 4\r\n",
                  {true, {{1, 3}}, {{2, 4}}, {}, {}, {}, {}, {}}},
         ReadCase{"EmptyFile", "", {true, {}, {}, {}, {}, {}, {}, {}}},
         // Cut inside a header: false, the outputs untouched (checked below).
@@ -249,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CurFiles, FailuresLeaveTheOutputsUntouchedAndAMissingFileEmptiesThem) {
   const std::string cut = Path("cut.cur");
-  Put(cut, kStyle + "1 2\r\nNEW\r\n1\r\n");
+  WriteText(cut, kStyle + "1 2\r\nNEW\r\n1\r\n");
   Curves c;
   c.x = {{9}};
   c.t = {9};
@@ -277,7 +285,7 @@ TEST_F(CurFiles, FailuresLeaveTheOutputsUntouchedAndAMissingFileEmptiesThem) {
 
 TEST_F(CurFiles, FirstCurveForm) {
   const std::string fn = Path("two.cur");
-  Put(fn, kStyle + "1 2\r\n3\r\n" + kStyle + "5 6\r\n");
+  WriteText(fn, kStyle + "1 2\r\n3\r\n" + kStyle + "5 6\r\n");
   VD x, y;
   EXPECT_TRUE(LectureCUR(fn, x, y));
   EXPECT_EQ(x, (VD{1}));
@@ -289,9 +297,11 @@ TEST_F(CurFiles, FirstCurveForm) {
 
 TEST_F(CurFiles, LabelReaderAppendsEveryLabelAndReturnsTheLastTitle) {
   const std::string fn = Path("labels.cur");
-  Put(fn,
+  WriteText(
+      fn,
       "NEWTITRE\r\nfirst\r\n" + kStyle +
-          "1 2\r\nNEWTEXT\r\n12.5\r\n1\r\n2\r\n3\r\n256\r\n-7\r\n0,5 2.5\r\nNEWTITRE\r\n"  // a label text like a keyword
+          "1 2\r\nNEWTEXT\r\n12.5\r\n1\r\n2\r\n3\r\n256\r\n-7\r\n0,5 2.5\r\nNEWTITRE\r\n"  // a label text
+                                                                                           // like a keyword
           "NEWTEXT\r\nx\r\n0\r\n0\r\n0\r\n0\r\n0\r\nnone\r\nsecond\r\nNEWTITRE\r\nlast title\r\n");
   Labels l;
   l.text = {CodePageString("kept")};
@@ -334,7 +344,7 @@ TEST_F(CurFiles, LabelCutShortKeepsWhatWasRead) {
   };
   for (const Cut& c : {Cut{"", 0, 0, 1}, Cut{"6 7\r\n", 1, 1, 1}, Cut{"6 7\r\nend\r\n", 1, 1, 1}}) {
     const std::string fn = Path("cut.cur");
-    Put(fn, head + c.tail);
+    WriteText(fn, head + c.tail);
     const Labels l = ReadLabels(fn);
     EXPECT_EQ(l.title, "T");
     EXPECT_EQ(l.size, VD{8});
@@ -343,9 +353,9 @@ TEST_F(CurFiles, LabelCutShortKeepsWhatWasRead) {
     EXPECT_EQ(l.posX.size(), c.positions) << c.tail;
     EXPECT_EQ(l.text.size(), c.texts) << c.tail;
   }
-  Put(Path("cut.cur"), head + "6 7\r\n");
+  WriteText(Path("cut.cur"), head + "6 7\r\n");
   EXPECT_EQ(ReadLabels(Path("cut.cur")).text, std::vector<CodePageString>{CodePageString()});
-  Put(Path("cut.cur"), "NEWTEXT\r\n8\r\n1\r\n");  // cut in the colours
+  WriteText(Path("cut.cur"), "NEWTEXT\r\n8\r\n1\r\n");  // cut in the colours
   const Labels l = ReadLabels(Path("cut.cur"));
   EXPECT_EQ(l.size, VD{8});
   EXPECT_EQ(l.r, VUC{1});
@@ -354,9 +364,10 @@ TEST_F(CurFiles, LabelCutShortKeepsWhatWasRead) {
 
 TEST_F(CurFiles, LegendsAndTheirCentring) {
   const std::string fn = Path("legends.cur");
-  Put(fn,
-      "NEWLEGENDXCENTER\r\nx1\r\nNEWLEGENDY\r\ny1\r\nNEWTEXT\r\n6\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1 2\r\nNEWLEGENDX\r\n"
-      "NEWLEGENDX\r\nx2\r\nNEWLEGENDYCENTER");
+  WriteText(fn,
+            "NEWLEGENDXCENTER\r\nx1\r\nNEWLEGENDY\r\ny1\r\nNEWTEXT\r\n6\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1 "
+            "2\r\nNEWLEGENDX\r\n"
+            "NEWLEGENDX\r\nx2\r\nNEWLEGENDYCENTER");
   std::string titre = "t", xl, yl = "y0";
   bool xc = true, yc = false;
   EXPECT_TRUE(LectureXYLEGENDTITRECUR(fn, titre, xl, yl, xc, yc));
@@ -378,8 +389,10 @@ TEST_F(CurFiles, DotFormReadsBackExactlyUnderFrenchAndUsLocales) {
   std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
   std::uniform_int_distribution<int> exponent(-30, 30);
   for (int i = 0; i < 400; ++i) {
-    x.push_back(std::stod(FormatGeneral(mantissa(rng) * std::pow(10.0, exponent(rng)), NumberConventions::English())));
-    y.push_back(std::stod(FormatGeneral(std::ldexp(mantissa(rng), exponent(rng)), NumberConventions::English())));
+    x.push_back(std::stod(
+        FormatGeneral(mantissa(rng) * std::pow(10.0, exponent(rng)), NumberConventions::English())));
+    y.push_back(
+        std::stod(FormatGeneral(std::ldexp(mantissa(rng), exponent(rng)), NumberConventions::English())));
   }
   x.push_back(1e-4);
   y.push_back(1e14);
@@ -391,7 +404,8 @@ TEST_F(CurFiles, DotFormReadsBackExactlyUnderFrenchAndUsLocales) {
         LocaleScope w(written);
         if (!w.ok()) GTEST_SKIP() << written << " not installed";
         SauvegardeForceDotCUR(fn, x, y, 3, 10, 20, 30, 40, false);
-        SauvegardeForceDotCUR(fn, CodePageString("\xC3\xA9t\xC3\xA9"), 24.0, 1, 2, 3, 4, 5, -0.125, 3e-7, true);
+        SauvegardeForceDotCUR(fn, CodePageString("\xC3\xA9t\xC3\xA9"), 24.0, 1, 2, 3, 4, 5, -0.125, 3e-7,
+                              true);
         SauvegardeCUR(fn, std::string("Titre \xC3\xA0 l'\xC3\xA9t\xC3\xA9"), true);
         SauvegardeCURXLegend(fn, std::string("Temps (min)"), true, true);
         SauvegardeCURYLegend(fn, CodePageString("Intensit\xC3\xA9"), true, false);
@@ -448,14 +462,14 @@ TEST_F(CurFiles, ForeignLocaleTextsReadByTheNumberRule) {
     std::string line;
     double x, y;
   };
-  for (const Case& c : {Case{"en_US.UTF-8", "1,5 2,25", 15, 225},  // "," groups digits in English
-                        Case{"fr_FR.UTF-8", "1.5 2.25", 1.5, 2.25},
-                        Case{"fr_FR.UTF-8", "1,5 2,25", 1.5, 2.25},
-                        Case{"de_DE.UTF-8", "1.5 2,25", 15, 2.25}}) {  // "." groups digits in German
+  for (const Case& c :
+       {Case{"en_US.UTF-8", "1,5 2,25", 15, 225},  // "," groups digits in English
+        Case{"fr_FR.UTF-8", "1.5 2.25", 1.5, 2.25}, Case{"fr_FR.UTF-8", "1,5 2,25", 1.5, 2.25},
+        Case{"de_DE.UTF-8", "1.5 2,25", 15, 2.25}}) {  // "." groups digits in German
     LocaleScope scope(c.locale);
     if (!scope.ok()) continue;
     const std::string fn = Path("foreign.cur");
-    Put(fn, "NEW\r\n1\r\n0\r\n0\r\n0\r\n0\r\n" + c.line + "\r\n");
+    WriteText(fn, "NEW\r\n1\r\n0\r\n0\r\n0\r\n0\r\n" + c.line + "\r\n");
     const Curves r = ReadCurves(fn);
     ASSERT_EQ(r.x.size(), 1u) << c.locale << " " << c.line;
     EXPECT_EQ(r.x[0], VD{c.x}) << c.locale << " " << c.line;
@@ -464,7 +478,7 @@ TEST_F(CurFiles, ForeignLocaleTextsReadByTheNumberRule) {
   // A size written in English form reads under French settings too.
   LocaleScope fr("fr_FR.UTF-8");
   if (!fr.ok()) GTEST_SKIP() << "fr_FR.UTF-8 not installed";
-  Put(Path("size.cur"), "NEWTEXT\r\n12.5\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1 2\r\nt\r\n");
+  WriteText(Path("size.cur"), "NEWTEXT\r\n12.5\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1 2\r\nt\r\n");
   EXPECT_EQ(ReadLabels(Path("size.cur")).size, VD{12.5});
 }
 
@@ -474,7 +488,7 @@ TEST_F(CurFiles, ForeignLocaleTextsReadByTheNumberRule) {
 TEST_F(CurFiles, UnusableFilesAreRefusedWithTheOutputsUntouched) {
   const std::string fifo = Path("fifo.cur"), closed = Path("closed.cur");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  Put(closed, "NEWTITRE\r\nt\r\n");
+  WriteText(closed, "NEWTITRE\r\nt\r\n");
   ASSERT_EQ(::chmod(closed.c_str(), 0), 0);
   std::vector<std::string> refused = {fifo};
   if (::geteuid() != 0) refused.push_back(closed);  // the superuser reads any file
@@ -510,7 +524,7 @@ TEST_F(CurFiles, UnusableFilesAreRefusedWithTheOutputsUntouched) {
 
 TEST_F(CurFiles, ReadOnlyFilesAreReadAndReadersShareTheFile) {
   const std::string fn = Path("ro.cur");
-  Put(fn, kStyle + "1 2\r\nNEWTITRE\r\nT\r\n");
+  WriteText(fn, kStyle + "1 2\r\nNEWTITRE\r\nT\r\n");
   ASSERT_EQ(::chmod(fn.c_str(), 0444), 0);
   // Another reader holding its shared lock.
   const int other = ::open(fn.c_str(), O_RDONLY);
@@ -522,7 +536,7 @@ TEST_F(CurFiles, ReadOnlyFilesAreReadAndReadersShareTheFile) {
   EXPECT_EQ(ReadCurves(fn).x, std::vector<VD>{{1}});
   EXPECT_EQ(LectureTITRECUR(fn), "T");
   ::close(other);
-  EXPECT_EQ(Slurp(fn), kStyle + "1 2\r\nNEWTITRE\r\nT\r\n");
+  EXPECT_EQ(ReadText(fn), kStyle + "1 2\r\nNEWTITRE\r\nT\r\n");
 }
 
 // A child process that holds a lock on `path` until told to go.
@@ -567,7 +581,7 @@ class LockHolder {
 
 TEST_F(CurFiles, LocksOfAnotherProcessAreRespected) {
   const std::string fn = Path("locked.cur");
-  Put(fn, kStyle + "1 2\r\n");
+  WriteText(fn, kStyle + "1 2\r\n");
   {
     LockHolder writer(fn, F_WRLCK);  // a writer of another process is at work
     ASSERT_TRUE(writer.held());
@@ -588,15 +602,15 @@ TEST_F(CurFiles, LocksOfAnotherProcessAreRespected) {
     }
     EXPECT_THROW(SauvegardeCUR(fn, VD{1}, VD{1}, false), FileError);  // nor replaced
   }
-  EXPECT_EQ(Slurp(fn), kStyle + "1 2\r\n");
+  EXPECT_EQ(ReadText(fn), kStyle + "1 2\r\n");
   SauvegardeCUR(fn, 1.0, true);  // released: writing goes on
-  EXPECT_EQ(Slurp(fn), kStyle + "1 2\r\n1\r\n");
+  EXPECT_EQ(ReadText(fn), kStyle + "1 2\r\n1\r\n");
 }
 
 // A new file that cannot be written whole leaves the previous one intact.
 TEST_F(CurFiles, FailedNewFileLeavesThePreviousFile) {
   const std::string fn = Path("big.cur");
-  Put(fn, "NEWTITRE\r\nold\r\n");
+  WriteText(fn, "NEWTITRE\r\nold\r\n");
   const VD x(20000, 1.25), y(20000, 2.5);
   bool thrown = false;
   test::WithFileSizeLimit(4096, [&] {
@@ -607,7 +621,7 @@ TEST_F(CurFiles, FailedNewFileLeavesThePreviousFile) {
     }
   });
   EXPECT_TRUE(thrown);
-  EXPECT_EQ(Slurp(fn), "NEWTITRE\r\nold\r\n");
+  EXPECT_EQ(ReadText(fn), "NEWTITRE\r\nold\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
 }
 
@@ -657,7 +671,8 @@ struct Reference {
 };
 
 bool IsKeyword(const std::string& l) {
-  for (const char* k : {"NEW", "NEWTEXT", "NEWTITRE", "NEWLEGENDX", "NEWLEGENDXCENTER", "NEWLEGENDY", "NEWLEGENDYCENTER"}) {
+  for (const char* k :
+       {"NEW", "NEWTEXT", "NEWTITRE", "NEWLEGENDX", "NEWLEGENDXCENTER", "NEWLEGENDY", "NEWLEGENDYCENTER"}) {
     if (l == k) return true;
   }
   return false;
@@ -741,10 +756,36 @@ Reference ReadReference(const std::vector<std::string>& lines) {
 }
 
 TEST_F(CurFiles, ReadersAgreeWithAPlainTransliterationOnRandomFiles) {
-  const std::vector<std::string> vocabulary = {
-      "NEW", "NEW", "NEW", "NEWTEXT", "NEWTITRE", "NEWLEGENDX", "NEWLEGENDXCENTER", "NEWLEGENDY", "NEWLEGENDYCENTER",
-      "NEWLEGEND", "new", "1 2", "3.5 -4", "1,5 2,25", "1e-05 3", "-7", "256", "x", "", " 5", "5 ", "1\t2", "a 1",
-      "1 b", "1 2 3", "(2.5) 1", "1.000.5 2", "\xC3\xA9t\xC3\xA9 9", "\xE2\x82\xAC" "5 6"};
+  const std::vector<std::string> vocabulary = {"NEW",
+                                               "NEW",
+                                               "NEW",
+                                               "NEWTEXT",
+                                               "NEWTITRE",
+                                               "NEWLEGENDX",
+                                               "NEWLEGENDXCENTER",
+                                               "NEWLEGENDY",
+                                               "NEWLEGENDYCENTER",
+                                               "NEWLEGEND",
+                                               "new",
+                                               "1 2",
+                                               "3.5 -4",
+                                               "1,5 2,25",
+                                               "1e-05 3",
+                                               "-7",
+                                               "256",
+                                               "x",
+                                               "",
+                                               " 5",
+                                               "5 ",
+                                               "1\t2",
+                                               "a 1",
+                                               "1 b",
+                                               "1 2 3",
+                                               "(2.5) 1",
+                                               "1.000.5 2",
+                                               "\xC3\xA9t\xC3\xA9 9",
+                                               "\xE2\x82\xAC"
+                                               "5 6"};
   std::mt19937 rng(7031);  // fixed seed
   const char* ends[] = {"\r\n", "\n", "\r"};
   for (const char* locale : {"C", "fr_FR.UTF-8"}) {
@@ -758,7 +799,7 @@ TEST_F(CurFiles, ReadersAgreeWithAPlainTransliterationOnRandomFiles) {
         if (i + 1 < count || rng() % 2) text += ends[rng() % 3];
       }
       const std::string fn = Path("random.cur");
-      Put(fn, text);
+      WriteText(fn, text);
       const Reference ref = ReadReference(SplitLines(text));
       ASSERT_EQ(ReadCurves(fn), ref.curves) << locale << " file " << file << ":\n" << text;
       ASSERT_EQ(ReadLabels(fn), ref.labels) << locale << " file " << file << ":\n" << text;

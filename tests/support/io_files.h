@@ -53,6 +53,16 @@ inline void WriteBytes(const std::string& path, const std::vector<unsigned char>
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The whole file as text bytes, and a file made of `bytes`.
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteText(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
 // Runs `f` with the file size limit of the process at `bytes`, so that writes
 // beyond it fail (EFBIG) instead of raising SIGXFSZ; the limit is restored after.
 template <class F>
