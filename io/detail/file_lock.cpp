@@ -20,7 +20,9 @@ bool SetLock(int fd, short type) {
 
 }  // namespace
 
-bool LockWholeFile(int fd, LockKind kind) { return SetLock(fd, kind == LockKind::kShared ? F_RDLCK : F_WRLCK); }
+bool LockWholeFile(int fd, LockKind kind) {
+  return SetLock(fd, kind == LockKind::kShared ? F_RDLCK : F_WRLCK);
+}
 
 void UnlockWholeFile(int fd) { SetLock(fd, F_UNLCK); }
 

@@ -12,7 +12,8 @@ namespace tavrel::detail {
 
 // ParseInt and ParseDouble of numbers.h.
 std::optional<int> ParseInt(std::string_view str, const NumberConventions& conventions, NumberStyle style);
-std::optional<double> ParseDouble(std::string_view str, const NumberConventions& conventions, NumberStyle style);
+std::optional<double> ParseDouble(std::string_view str, const NumberConventions& conventions,
+                                  NumberStyle style);
 
 // The attempts of the tolerant reading, the first that succeeds giving the
 // value: `*current` in the plain form (skipped when `current` is null), then
