@@ -68,8 +68,8 @@ class CurveHandler {
     std::string_view x, y;
     if (!split_.SplitAtLast(line, x, y)) return;
     auto& curve = curves_.back();
-    if (const auto v = rule_.Read(x)) curve.first.push_back(*v);
-    if (const auto v = rule_.Read(y)) curve.second.push_back(*v);
+    if (double v = 0; rule_.Read(x, v)) curve.first.push_back(v);
+    if (double v = 0; rule_.Read(y, v)) curve.second.push_back(v);
   }
 
   Next Record(CurRecord record, const std::string_view* lines, int n) {
@@ -135,7 +135,7 @@ class LabelHandler {
     // The label's entries in the order of its lines; a label cut short keeps
     // what was read before the end.
     const NumberConventions& locale = rule_.Locale();
-    if (n > 0) size_.push_back(rule_.Read(lines[0]).value_or(0.0));
+    if (double size = 0; n > 0) size_.push_back(rule_.Read(lines[0], size) ? size : 0.0);
     VUC* colours[] = {&r_, &g_, &b_, &a_};
     for (int i = 1; i <= 4 && i < n; ++i)
       colours[i - 1]->push_back(LowByte(detail::PlainLocaleInt(lines[i], locale)));
@@ -143,8 +143,8 @@ class LabelHandler {
     if (n < 7) return Next::kStop;
     std::string_view x, y;
     if (split_.SplitAtLast(lines[6], x, y)) {
-      if (const auto v = rule_.Read(x)) posX_.push_back(*v);
-      if (const auto v = rule_.Read(y)) posY_.push_back(*v);
+      if (double v = 0; rule_.Read(x, v)) posX_.push_back(v);
+      if (double v = 0; rule_.Read(y, v)) posY_.push_back(v);
     }
     text_.push_back(n > 7 ? CodePageString::FromUtf8(lines[7]) : CodePageString());
     return Next::kGoOn;

@@ -74,7 +74,7 @@ void ReadDataLines(TextReader& reader, const DataRules& rules, const NumberRule&
     for (const Column& c : rules.columns) {
       const std::string_view* f = FieldOf(fields, c.field);
       if (f == nullptr) continue;
-      if (const auto v = number.Read(*f)) c.out->push_back(*v);
+      if (double v = 0; number.Read(*f, v)) c.out->push_back(v);
     }
   }
 }
@@ -217,15 +217,15 @@ std::string LectureARW(const std::string& fn, VD& _tabMinute, VD& _tabIntensity)
       bool cut = false;
       for (const FieldSplitter& c : cuts) {
         if (!c.SplitAtLast(line, before, after)) continue;
-        if (const auto v = number.Read(before)) x.push_back(*v);
-        if (const auto v = number.Read(after)) y.push_back(*v);
+        if (double v = 0; number.Read(before, v)) x.push_back(v);
+        if (double v = 0; number.Read(after, v)) y.push_back(v);
         cut = true;
         break;
       }
       if (cut) continue;
-      if (const auto v = bare.Read(line)) {
+      if (double v = 0; bare.Read(line, v)) {
         x.push_back(index);
-        y.push_back(*v);
+        y.push_back(v);
         index += 1.0;
       }
     }
@@ -289,16 +289,16 @@ bool LectureColonneFromFile_format2(const std::string& fn, VD& X, VD& Y, const s
   do {
     splitter.Split(line, fields);
     if (const std::string_view* f = FieldOf(fields, xField)) {
-      const auto v = number.Read(*f);
-      lastX = v.value_or(0.0);
-      if (v && *v >= timestart) {
-        X.push_back(*v);
-        trace.Write(*v);
+      double v = 0;
+      const bool read = number.Read(*f, v);
+      lastX = read ? v : 0.0;
+      if (read && v >= timestart) {
+        X.push_back(v);
+        trace.Write(v);
       }
     }
     if (const std::string_view* f = FieldOf(fields, yField)) {
-      const auto v = number.Read(*f);
-      if (v && lastX >= timestart) Y.push_back(*v);
+      if (double v = 0; number.Read(*f, v) && lastX >= timestart) Y.push_back(v);
     }
   } while (reader.ReadLine(line));
   return true;
@@ -370,9 +370,9 @@ bool LectureASC(const std::string& fn, VD& X, VD& Y) {
   const NumberRule number = NumberRule::WithLocale();
   std::string_view line;
   for (long long i = 0; i < n && reader.ReadLine(line); ++i) {
-    if (const auto v = number.Read(line)) {
+    if (double v = 0; number.Read(line, v)) {
       X.push_back(static_cast<double>(i) * step);
-      Y.push_back(*v * ym);
+      Y.push_back(v * ym);
     }
   }
   return true;
@@ -410,7 +410,7 @@ bool LectureMaskFromTXTFile(const std::string& fn, V2D& X, const std::string& St
     splitter.Split(line, fields);
     VD row;
     for (std::string_view f : fields) {
-      if (const auto v = number.Read(f)) row.push_back(*v);
+      if (double v = 0; number.Read(f, v)) row.push_back(v);
     }
     X.push_back(std::move(row));
   } while (reader.ReadLine(line));

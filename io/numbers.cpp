@@ -14,9 +14,11 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -225,7 +227,7 @@ bool InSomeToken(char c, const NumberConventions& nc, NumberStyle style) {
   return style == NumberStyle::kPermissive && in(nc.currencySymbol);
 }
 
-Quick QuickDouble(std::string_view s, const NumberConventions& nc, NumberStyle style, double& value) {
+inline Quick QuickDouble(std::string_view s, const NumberConventions& nc, NumberStyle style, double& value) {
   static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const char decimal = nc.decimalSeparator[0];
@@ -240,25 +242,23 @@ Quick QuickDouble(std::string_view s, const NumberConventions& nc, NumberStyle s
   while (p < end && IsWhite(*p)) ++p;
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  // The digits, leading zeros included, into m; more than 19 of them leave
+  // the text to the scanner (m has wrapped by then, and is not used).
+  auto digitsInto = [&](uint64_t& m) {
+    const char* first = p;
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10)
+      m = m * 10 + static_cast<unsigned>(*p++ - '0');
+    return static_cast<int>(std::min<ptrdiff_t>(p - first, 1000));
+  };
   uint64_t m = 0;
-  int significant = 0, power = 0;
-  bool anyDigit = false;
-  for (; p < end && IsDigit(*p); ++p) {
-    anyDigit = true;
-    if (m == 0 && *p == '0') continue;
-    if (++significant > 19) return Quick::kUnsure;
-    m = m * 10 + static_cast<uint64_t>(*p - '0');
-  }
+  int digits = digitsInto(m), power = 0;
   if (p < end && *p == decimal) {
-    for (++p; p < end && IsDigit(*p); ++p) {
-      anyDigit = true;
-      --power;
-      if (m == 0 && *p == '0') continue;
-      if (++significant > 19) return Quick::kUnsure;
-      m = m * 10 + static_cast<uint64_t>(*p - '0');
-    }
+    ++p;
+    power = -digitsInto(m);
+    digits -= power;
   }
-  if (!anyDigit) return p < end ? unexpected() : Quick::kFails;
+  if (digits == 0) return p < end ? unexpected() : Quick::kFails;
+  if (digits > 19) return Quick::kUnsure;
   if (p < end && (*p == 'e' || *p == 'E')) {
     ++p;
     bool negativeExponent = false;
@@ -316,18 +316,15 @@ std::optional<double> ToDouble(const Scanned& num) {
   return num.negative ? -v : v;
 }
 
-// The attempts of the tolerant reading, shared by the integer and double
-// forms: `parse(conventions, style)` gives an optional value. The fixed sets
-// are built once, since the reading runs per line of large files.
-template <class T, class Parse>
-std::optional<T> Tolerant(const NumberConventions* current, Parse parse) {
-  static const NumberConventions french = NumberConventions::French();
-  static const NumberConventions english = NumberConventions::English();
-  if (current != nullptr) {
-    if (auto v = parse(*current, NumberStyle::kPlain)) return v;
-  }
-  if (auto v = parse(french, NumberStyle::kPermissive)) return v;
-  return parse(english, NumberStyle::kPermissive);
+// The fixed sets, built once: the tolerant reading runs per field of large files.
+const NumberConventions& FrenchSet() {
+  static const NumberConventions set = NumberConventions::French();
+  return set;
+}
+
+const NumberConventions& EnglishSet() {
+  static const NumberConventions set = NumberConventions::English();
+  return set;
 }
 
 // ---------------------------------------------------------------------------
@@ -402,57 +399,76 @@ NumberConventions NumberConventions::English() { return NumberConventions{".", {
 
 namespace detail {
 
-std::optional<int> ParseInt(std::string_view str, const NumberConventions& conventions, NumberStyle style) {
+bool ParseInt(std::string_view str, const NumberConventions& conventions, NumberStyle style, int& value) {
   const auto num = Scan(str, conventions, style, style == NumberStyle::kPlain);
-  if (!num) return std::nullopt;
-  return ToInt(*num);
+  if (!num) return false;
+  const auto v = ToInt(*num);
+  if (v) value = *v;
+  return v.has_value();
 }
 
-std::optional<double> ParseDouble(std::string_view str, const NumberConventions& conventions,
-                                  NumberStyle style) {
-  if (QuickApplies(conventions, style)) {
-    double v = 0.0;
-    switch (QuickDouble(str, conventions, style, v)) {
+bool TolerantReading::ReadDouble(std::string_view str, const NumberConventions& conventions,
+                                 NumberStyle style, bool quick, double& value) {
+  if (quick) {
+    switch (QuickDouble(str, conventions, style, value)) {
       case Quick::kValue:
-        return v;
+        return true;
       case Quick::kFails:
-        return std::nullopt;
+        return false;
       case Quick::kUnsure:
         break;
     }
   }
   const auto num = Scan(str, conventions, style, false);
-  if (!num) return std::nullopt;
-  return ToDouble(*num);
+  if (!num) return false;
+  const auto v = ToDouble(*num);
+  if (v) value = *v;
+  return v.has_value();
 }
 
-std::optional<int> TolerantInt(std::string_view str, const NumberConventions* current) {
-  return Tolerant<int>(current,
-                       [&](const NumberConventions& nc, NumberStyle st) { return ParseInt(str, nc, st); });
+bool ParseDouble(std::string_view str, const NumberConventions& conventions, NumberStyle style,
+                 double& value) {
+  return TolerantReading::ReadDouble(str, conventions, style, QuickApplies(conventions, style), value);
 }
 
-std::optional<double> TolerantDouble(std::string_view str, const NumberConventions* current) {
-  return Tolerant<double>(
-      current, [&](const NumberConventions& nc, NumberStyle st) { return ParseDouble(str, nc, st); });
+const NumberConventions& TolerantReading::French() { return FrenchSet(); }
+const NumberConventions& TolerantReading::English() { return EnglishSet(); }
+
+TolerantReading::TolerantReading(const NumberConventions* current)
+    : current_(current),
+      quickCurrent_(current != nullptr && QuickApplies(*current, NumberStyle::kPlain)),
+      quickFrench_(QuickApplies(FrenchSet(), NumberStyle::kPermissive)),
+      quickEnglish_(QuickApplies(EnglishSet(), NumberStyle::kPermissive)) {}
+
+bool TolerantReading::Int(std::string_view text, int& value) const {
+  return (current_ != nullptr && ParseInt(text, *current_, NumberStyle::kPlain, value)) ||
+         ParseInt(text, FrenchSet(), NumberStyle::kPermissive, value) ||
+         ParseInt(text, EnglishSet(), NumberStyle::kPermissive, value);
 }
 
 }  // namespace detail
 
 std::optional<int> ParseInt(const std::string& str, const NumberConventions& conventions, NumberStyle style) {
-  return detail::ParseInt(str, conventions, style);
+  int v = 0;
+  if (!detail::ParseInt(str, conventions, style, v)) return std::nullopt;
+  return v;
 }
 
 std::optional<double> ParseDouble(const std::string& str, const NumberConventions& conventions,
                                   NumberStyle style) {
-  return detail::ParseDouble(str, conventions, style);
+  double v = 0.0;
+  if (!detail::ParseDouble(str, conventions, style, v)) return std::nullopt;
+  return v;
 }
 
 int GetIntFromStr(const std::string& str, const NumberConventions& current) {
-  return detail::TolerantInt(str, &current).value_or(0);
+  int v = 0;
+  return detail::TolerantReading(&current).Int(str, v) ? v : 0;
 }
 
 double GetDoubleFromStr(const std::string& str, const NumberConventions& current) {
-  return detail::TolerantDouble(str, &current).value_or(0.0);
+  double v = 0.0;
+  return detail::TolerantReading(&current).Double(str, v) ? v : 0.0;
 }
 
 int GetIntFromStr(const std::string& str) { return GetIntFromStr(str, NumberConventions::Current()); }

@@ -1,6 +1,5 @@
 #include "text_fields.h"
 
-#include <cstring>
 #include <utility>
 
 #include "../../io/detail/paths.h"
@@ -38,16 +37,32 @@ size_t FieldSplitter::Find(std::string_view line, size_t from, size_t& length) c
   length = separator_.size();
   if (separator_.empty()) return std::string_view::npos;
   if (length == 1) {
-    const void* hit =
-        from < line.size() ? std::memchr(line.data() + from, separator_[0], line.size() - from) : nullptr;
-    return hit == nullptr ? std::string_view::npos
-                          : static_cast<size_t>(static_cast<const char*>(hit) - line.data());
+    // A plain loop: fields are short, and a call to memchr costs more than
+    // the few bytes it would scan.
+    const char c = separator_[0];
+    for (size_t i = from; i < line.size(); ++i) {
+      if (line[i] == c) return i;
+    }
+    return std::string_view::npos;
   }
   return line.find(separator_, from);
 }
 
 void FieldSplitter::Split(std::string_view line, std::vector<std::string_view>& fields) const {
   fields.clear();
+  if (separator_.size() == 1 && !dropEmpty_ && most_ == 0) {
+    // The common case in one pass.
+    const char c = separator_[0];
+    const char* start = line.data();
+    const char* const end = start + line.size();
+    for (const char* p = start; p < end; ++p) {
+      if (*p != c) continue;
+      fields.emplace_back(start, static_cast<size_t>(p - start));
+      start = p + 1;
+    }
+    fields.emplace_back(start, static_cast<size_t>(end - start));
+    return;
+  }
   size_t start = 0;
   for (;;) {
     size_t length = 0;
@@ -67,6 +82,9 @@ bool FieldSplitter::SplitAtLast(std::string_view line, std::string_view& before,
   if (!anyOf_.empty()) {
     k = line.find_last_of(anyOf_);
     length = 1;
+  } else if (separator_.size() == 1) {
+    k = line.rfind(separator_[0]);
+    length = 1;
   } else if (!separator_.empty()) {
     k = line.rfind(separator_);
     length = separator_.size();
@@ -83,20 +101,12 @@ std::string SeparatorFromCodePage(char sep) {
   return utf8 == "\xEF\xBF\xBD" ? std::string() : utf8;
 }
 
-NumberRule NumberRule::WithLocale() {
-  NumberRule rule;
-  rule.locale_ = NumberConventions::Current();
-  return rule;
-}
-
-NumberRule NumberRule::FrenchThenEnglish() {
-  NumberRule rule;
-  rule.withLocale_ = false;
-  return rule;
-}
+NumberRule::NumberRule(bool withLocale)
+    : locale_(NumberConventions::Current()), reading_(withLocale ? &locale_ : nullptr) {}
 
 int PlainLocaleInt(std::string_view text, const NumberConventions& locale) {
-  return ParseInt(text, locale, NumberStyle::kPlain).value_or(0);
+  int v = 0;
+  return ParseInt(text, locale, NumberStyle::kPlain, v) ? v : 0;
 }
 
 bool FindTag(TextReader& reader, std::string_view tag, std::string_view& line) {

@@ -58,18 +58,22 @@ std::string SeparatorFromCodePage(char sep);
 class NumberRule {
  public:
   // The three attempts.
-  static NumberRule WithLocale();
+  static NumberRule WithLocale() { return NumberRule(true); }
   // French then English only (the locale attempt skipped).
-  static NumberRule FrenchThenEnglish();
+  static NumberRule FrenchThenEnglish() { return NumberRule(false); }
 
-  std::optional<double> Read(std::string_view text) const {
-    return TolerantDouble(text, withLocale_ ? &locale_ : nullptr);
-  }
+  NumberRule(const NumberRule&) = delete;  // the reading points into the object
+  NumberRule& operator=(const NumberRule&) = delete;
+
+  // The value of `text` into `value`; false when no attempt reads it.
+  bool Read(std::string_view text, double& value) const { return reading_.Double(text, value); }
   const NumberConventions& Locale() const { return locale_; }
 
  private:
+  explicit NumberRule(bool withLocale);
+
   NumberConventions locale_;
-  bool withLocale_ = true;
+  TolerantReading reading_;
 };
 
 // A decimal integer in the process locale's plain form, 0 when the text is

@@ -29,7 +29,9 @@ using test::ReadText;
 using test::ScratchFolder;
 using test::WriteText;
 
-std::string DataFile(const std::string& name) { return std::string(TAVREL_TEST_DATA_DIR) + "/datafiles/" + name; }
+std::string DataFile(const std::string& name) {
+  return std::string(TAVREL_TEST_DATA_DIR) + "/datafiles/" + name;
+}
 
 // A file holding `text` in a scratch folder of its own.
 class TextFile {
@@ -80,13 +82,29 @@ INSTANTIATE_TEST_SUITE_P(
         ColumnCase{"NoTag", "1;2;3\r\n4;5;6\r\n", 0, 2, "", ';', true, {1, 4}, {3, 6}},
         // Data after the tag line; blank lines and bad fields add nothing, to
         // their own column only.
-        ColumnCase{"TagOnTheFirstLine", "Time;Value\r\n1,5;2\r\n\r\n3;x\r\n", 0, 1, "Time", ';', true, {1.5, 3}, {2}},
+        ColumnCase{"TagOnTheFirstLine",
+                   "Time;Value\r\n1,5;2\r\n\r\n3;x\r\n",
+                   0,
+                   1,
+                   "Time",
+                   ';',
+                   true,
+                   {1.5, 3},
+                   {2}},
         ColumnCase{"TagOnTheLastLine", "1;2\r\nEND", 0, 1, "END", ';', true, {}, {}},
         ColumnCase{"TagMissing", "1;2\r\n", 0, 1, "CH9", ';', false, {}, {}},
         ColumnCase{"EmptyFieldsAreKept", "1;;3\r\n", 1, 2, "", ';', true, {}, {3}},
         ColumnCase{"NegativeColumnReadsNothing", "1;2\r\n", -1, 1, "", ';', true, {}, {2}},
         ColumnCase{"ColumnBeyondTheFields", "1;2\r\n", 0, 5, "", ';', true, {1}, {}},
-        ColumnCase{"TabsAndAByteOrderMark", "\xEF\xBB\xBF" "1\t2\n3\t4\r5\t6", 0, 1, "", '\t', true, {1, 3, 5},
+        ColumnCase{"TabsAndAByteOrderMark",
+                   "\xEF\xBB\xBF"
+                   "1\t2\n3\t4\r5\t6",
+                   0,
+                   1,
+                   "",
+                   '\t',
+                   true,
+                   {1, 3, 5},
                    {2, 4, 6}},
         ColumnCase{"TagAsPartOfALine", "# header: DATA follows\n7 8\n", 1, 0, "DATA", ' ', true, {8}, {7}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -137,18 +155,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The first data line has 4 fields: columns 2 and 3 for the whole file;
         // a later line of 2 fields gives no x and no y.
-        Format2Case{"ColumnsFixedByTheFirstDataLine", "Time;Value\r\n1;2;3;4\r\n5;6;7,5;8\r\n9;10\r\n11;12;13;14", "",
-                    0, true, {3, 7.5, 13}, {4, 8, 14},
+        Format2Case{"ColumnsFixedByTheFirstDataLine",
+                    "Time;Value\r\n1;2;3;4\r\n5;6;7,5;8\r\n9;10\r\n11;12;13;14",
+                    "",
+                    0,
+                    true,
+                    {3, 7.5, 13},
+                    {4, 8, 14},
                     "0.000000 \r\n3.000000 \r\n7.500000 \r\n13.000000 \r\n"},
         // Below timestart: no x, and no y; an x that does not read counts as 0.
-        Format2Case{"FromTimestartOn", "0;1\r\n0.5;2\r\n1;3\r\nx;4\r\n2;5", "", 1, true, {1, 2}, {3, 5},
+        Format2Case{"FromTimestartOn",
+                    "0;1\r\n0.5;2\r\n1;3\r\nx;4\r\n2;5",
+                    "",
+                    1,
+                    true,
+                    {1, 2},
+                    {3, 5},
                     "1.000000 \r\n1.000000 \r\n2.000000 \r\n"},
-        Format2Case{"LinesWhoseOnlyDigitIsTheLastAreSkipped", "\r\nA1\r\n7;8\r\n", "", 0, true, {7}, {8},
+        Format2Case{"LinesWhoseOnlyDigitIsTheLastAreSkipped",
+                    "\r\nA1\r\n7;8\r\n",
+                    "",
+                    0,
+                    true,
+                    {7},
+                    {8},
                     "0.000000 \r\n7.000000 \r\n"},
         Format2Case{"OneFieldGivesYOnly", "55\r\n66\r\n", "", 0, true, {}, {55, 66}, "0.000000 \r\n"},
         Format2Case{"NoDataLine", "abc\r\n", "", -2.5, true, {}, {}, "-2.500000 \r\n"},
-        Format2Case{"AfterTheTag", "1;2\r\nDATA\r\n3;4\r\n", "DATA", 0, true, {3}, {4},
-                    "0.000000 \r\n3.000000 \r\n"},
+        Format2Case{
+            "AfterTheTag", "1;2\r\nDATA\r\n3;4\r\n", "DATA", 0, true, {3}, {4}, "0.000000 \r\n3.000000 \r\n"},
         Format2Case{"TagMissing", "1;2\r\n", "DATA", 0, false, {}, {}, "0.000000 \r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -204,19 +239,29 @@ TEST_P(Thermogravimetry, ReadsTheMassAndThreeColumns) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, Thermogravimetry,
     ::testing::Values(
-        ThermoCase{"Format1",
+        ThermoCase{
+            "Format1",
+            1,
+            0,
+            "Header\r\n#SAMPLE MASS;12,5\r\nx\r\n##Temp.;a\r\n0;25;0;99,5;0;0;0;-0.1\r\n1;26;x;98;\r\n",
+            true,
+            12.5,
+            {25, 26},
+            {7, 99.5, 98},
+            {7, -0.1}},
+        ThermoCase{"Format1MassLineWithThreeFields",
                    1,
                    0,
-                   "Header\r\n#SAMPLE MASS;12,5\r\nx\r\n##Temp.;a\r\n0;25;0;99,5;0;0;0;-0.1\r\n1;26;x;98;\r\n",
-                   true,
-                   12.5,
-                   {25, 26},
-                   {7, 99.5, 98},
-                   {7, -0.1}},
-        ThermoCase{"Format1MassLineWithThreeFields", 1, 0, "#SAMPLE MASS;1;2\r\n##Temp.\r\n", false, -1, {}, {7}, {7}},
+                   "#SAMPLE MASS;1;2\r\n##Temp.\r\n",
+                   false,
+                   -1,
+                   {},
+                   {7},
+                   {7}},
         ThermoCase{"Format1DataTagMissing", 1, 0, "#SAMPLE MASS;3\r\n1;2;3;4\r\n", false, 3, {}, {7}, {7}},
         // The data tag is searched after the mass line only.
-        ThermoCase{"Format1DataTagBeforeTheMass", 1, 0, "##Temp.\r\n#SAMPLE MASS;3\r\n", false, 3, {}, {7}, {7}},
+        ThermoCase{
+            "Format1DataTagBeforeTheMass", 1, 0, "##Temp.\r\n#SAMPLE MASS;3\r\n", false, 3, {}, {7}, {7}},
         ThermoCase{"Format2",
                    2,
                    0,
@@ -226,12 +271,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {2, 7},
                    {7, 4},
                    {7, 5}},
-        ThermoCase{"Format2MassLineTooShort", 2, 0, "Masse initiale 10\r\nIndex\r\n", false, -1, {}, {7}, {7}},
+        ThermoCase{
+            "Format2MassLineTooShort", 2, 0, "Masse initiale 10\r\nIndex\r\n", false, -1, {}, {7}, {7}},
         // nbCol = 2: at least 5 fields, M0 from field 4, Y and DY both field 2.
-        ThermoCase{"Format3", 3, 2, "#SAMPLE:  a  b c 7.25\r\n##Time\r\n1;2;3\r\n4;5\r\n", true, 7.25, {1, 4}, {7, 3},
+        ThermoCase{"Format3",
+                   3,
+                   2,
+                   "#SAMPLE:  a  b c 7.25\r\n##Time\r\n1;2;3\r\n4;5\r\n",
+                   true,
+                   7.25,
+                   {1, 4},
+                   {7, 3},
                    {7, 3}},
-        ThermoCase{"Format3FourFieldsAreTooFew", 3, 2, "#SAMPLE: a b 7.25\r\n##Time\r\n", false, -1, {}, {7}, {7}},
-        ThermoCase{"Format3NegativeColumns", 3, -1, "#SAMPLE: a b 7.25\r\n##Time\r\n", false, -1, {}, {7}, {7}},
+        ThermoCase{
+            "Format3FourFieldsAreTooFew", 3, 2, "#SAMPLE: a b 7.25\r\n##Time\r\n", false, -1, {}, {7}, {7}},
+        ThermoCase{
+            "Format3NegativeColumns", 3, -1, "#SAMPLE: a b 7.25\r\n##Time\r\n", false, -1, {}, {7}, {7}},
         ThermoCase{"MassTagMissing", 2, 0, "Index\r\n1\t2\t3\t4\t5\r\n", false, -1, {}, {7}, {7}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -262,20 +317,38 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, AscFiles,
     ::testing::Values(
         // step 0.5 / 2; the index counts every line, read or not; n lines at most.
-        AscCase{"HeaderValues", "Sampling Rate:\t2\r\nTotal Data Points:\t3\r\n" + kAscMultipliers + "1\r\nx\r\n3\r\n4\r\n",
-                true, {0, 0.5}, {1, 10, 30}},
-        AscCase{"HeaderLinesWithoutTab",
-                "Sampling Rate: 8\r\nTotal Data Points: 9\r\nX Axis Multiplier:\r\nY Axis Multiplier:\r\n1\r\n2",
-                true, {0, 0.25}, {1, 1, 2}},
-        AscCase{"RateThatReadsZeroIsOne", "Sampling Rate:\tzero\r\nTotal Data Points:\t5\r\n" + kAscMultipliers + "1\r\n2\r\n",
-                true, {0, 0.5}, {1, 10, 20}},
+        AscCase{"HeaderValues",
+                "Sampling Rate:\t2\r\nTotal Data Points:\t3\r\n" + kAscMultipliers + "1\r\nx\r\n3\r\n4\r\n",
+                true,
+                {0, 0.5},
+                {1, 10, 30}},
+        AscCase{
+            "HeaderLinesWithoutTab",
+            "Sampling Rate: 8\r\nTotal Data Points: 9\r\nX Axis Multiplier:\r\nY Axis Multiplier:\r\n1\r\n2",
+            true,
+            {0, 0.25},
+            {1, 1, 2}},
+        AscCase{"RateThatReadsZeroIsOne",
+                "Sampling Rate:\tzero\r\nTotal Data Points:\t5\r\n" + kAscMultipliers + "1\r\n2\r\n",
+                true,
+                {0, 0.5},
+                {1, 10, 20}},
         AscCase{"AtMostOneLineWhenNIsOneOrLess",
-                "Sampling Rate:\t1\r\nTotal Data Points:\t-4\r\n" + kAscMultipliers + "1\r\n2\r\n", true, {0}, {1, 10}},
+                "Sampling Rate:\t1\r\nTotal Data Points:\t-4\r\n" + kAscMultipliers + "1\r\n2\r\n",
+                true,
+                {0},
+                {1, 10}},
         // The headers are found in order: a later one never looks back.
-        AscCase{"HeadersOutOfOrder", "Total Data Points:\t3\r\nSampling Rate:\t2\r\n" + kAscMultipliers + "1\r\n", false,
-                {}, {1}},
-        AscCase{"HeaderMissing", "Sampling Rate:\t2\r\nTotal Data Points:\t3\r\nX Axis Multiplier:\t1\r\n1\r\n", false,
-                {}, {1}}),
+        AscCase{"HeadersOutOfOrder",
+                "Total Data Points:\t3\r\nSampling Rate:\t2\r\n" + kAscMultipliers + "1\r\n",
+                false,
+                {},
+                {1}},
+        AscCase{"HeaderMissing",
+                "Sampling Rate:\t2\r\nTotal Data Points:\t3\r\nX Axis Multiplier:\t1\r\n1\r\n",
+                false,
+                {},
+                {1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -283,7 +356,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ChromeleonExports, FirstAndThirdColumnsOfLinesWithTwoTabs) {
   TextFile file(
-      "Time\tStep\tValue\r\n0,5\t1\t10\r\n\t1\t2\r\n1\t\t3\r\n2\t4\r\n3\t5\t\r\n4\t6\t7\t8\r\n\r\nx\ty\t9\r\n");
+      "Time\tStep\tValue\r\n0,"
+      "5\t1\t10\r\n\t1\t2\r\n1\t\t3\r\n2\t4\r\n3\t5\t\r\n4\t6\t7\t8\r\n\r\nx\ty\t9\r\n");
   VD x{99}, y{99};
   EXPECT_TRUE(LectureTXTCHROMELEONEXPORT(file.path, x, y));
   EXPECT_EQ(x, (VD{0.5, 1, 4}));  // the text after the second tab, "7\t8", is no number
@@ -319,13 +393,24 @@ TEST_P(TextMasks, AppendOneRowPerLineAndPrintTheFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, TextMasks,
-    ::testing::Values(MaskCase{"AfterTheTag", "H\r\n1;2;x\r\n\r\n3,5;;4\r\n", "H", ';', true, {{1, 2}, {}, {3.5, 4}},
+    ::testing::Values(MaskCase{"AfterTheTag",
+                               "H\r\n1;2;x\r\n\r\n3,5;;4\r\n",
+                               "H",
+                               ';',
+                               true,
+                               {{1, 2}, {}, {3.5, 4}},
                                "The string is: 1;2;x\n"},
                       MaskCase{"NoTag", "1 2", "", ' ', true, {{1, 2}}, "The string is: 1 2\n"},
                       MaskCase{"TagOnTheLastLine", "1\r\nH", "H", ';', true, {}, "The string is: \n"},
                       MaskCase{"TagMissing", "1\r\n", "H", ';', false, {}, ""},
-                      MaskCase{"ControlCharactersArePrintedAsQuestionMarks", "a\x1b[31m;\xC2\x9B" "5\r\n", "", ';', true,
-                               {{}}, "The string is: a?[31m;?5\n"}),
+                      MaskCase{"ControlCharactersArePrintedAsQuestionMarks",
+                               "a\x1b[31m;\xC2\x9B"
+                               "5\r\n",
+                               "",
+                               ';',
+                               true,
+                               {{}},
+                               "The string is: a?[31m;?5\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TpdCase {
@@ -351,8 +436,11 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, TpdExports,
     ::testing::Values(
         // Tab and space both separate, empty fields kept; a one-field line ends the data.
-        TpdCase{"RangeAndColumns", "x\r\n" + kTpdTag + " 100/500\r\nskip\r\n1 2 3\r\n4\t5\r\n6  7\r\nend\r\n8 9\r\n",
-                "100500", {1, 4, 6}, {3, 5, 7}},
+        TpdCase{"RangeAndColumns",
+                "x\r\n" + kTpdTag + " 100/500\r\nskip\r\n1 2 3\r\n4\t5\r\n6  7\r\nend\r\n8 9\r\n",
+                "100500",
+                {1, 4, 6},
+                {3, 5, 7}},
         TpdCase{"NoRangeText", kTpdTag + "\r\nskip\r\n1 2\r\n", "T Range not defined", {1}, {2}},
         TpdCase{"RangeOfSlashesOnly", kTpdTag + "://\r\n", "T Range not defined", {}, {}},
         TpdCase{"EndAfterTheTagLine", kTpdTag + " 20 C\r\n", "20 C", {}, {}},
@@ -385,14 +473,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 1;2;3: x from "1;2", which does not read; 7; falls through to the
         // tab and space rules and then reads as no bare value; 8 is bare.
-        ArwCase{"HeaderAndEveryCut", "SampleName\r\nskip\r\n\"S1\";x\r\n1;2\r\n3\t4\r\n5 6\r\n1;2;3\r\n7;\r\n8\r\n", "S1",
-                {1, 3, 5, 0}, {2, 4, 6, 3, 8}},
-        ArwCase{"NameOfMultibyteCharacters", "SampleName\r\n\r\n\xC2\xAB\xC3\xA9t\xC3\xA9\xC2\xBB;1\r\n",
-                "\xC3\xA9t\xC3\xA9", {}, {}},
+        ArwCase{"HeaderAndEveryCut",
+                "SampleName\r\nskip\r\n\"S1\";x\r\n1;2\r\n3\t4\r\n5 6\r\n1;2;3\r\n7;\r\n8\r\n",
+                "S1",
+                {1, 3, 5, 0},
+                {2, 4, 6, 3, 8}},
+        ArwCase{"NameOfMultibyteCharacters",
+                "SampleName\r\n\r\n\xC2\xAB\xC3\xA9t\xC3\xA9\xC2\xBB;1\r\n",
+                "\xC3\xA9t\xC3\xA9",
+                {},
+                {}},
         ArwCase{"NameOfTwoCharactersIsEmpty", "SampleName\r\n\r\nab;\r\n1;2\r\n", "NameError", {1}, {2}},
         ArwCase{"HeaderWithoutNameLine", "SampleName\r\nskip\r\n", "NameError", {}, {}},
-        ArwCase{"OneColumnWithDecimalCommas", "1,5\r\n2,5\r\n\r\n-3\r\n", "NameError", {0, 1, 2}, {1.5, 2.5, -3}},
-        ArwCase{"FewerXThanHalfTheLines", "SampleName\r\n\r\n\"n\";\r\na\r\nb\r\nc\r\n1;2\r\n", "SizeError", {1}, {2}},
+        ArwCase{
+            "OneColumnWithDecimalCommas", "1,5\r\n2,5\r\n\r\n-3\r\n", "NameError", {0, 1, 2}, {1.5, 2.5, -3}},
+        ArwCase{"FewerXThanHalfTheLines",
+                "SampleName\r\n\r\n\"n\";\r\na\r\nb\r\nc\r\n1;2\r\n",
+                "SizeError",
+                {1},
+                {2}},
         ArwCase{"CutAtTheFirstCharacterIsNoCut", ";5\r\n6;7\r\n", "NameError", {6}, {7}}),
     [](const auto& info) { return std::string(info.param.name); });
 
