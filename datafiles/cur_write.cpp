@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "../io/detail/file_lock.h"
+#include "../io/detail/number_writing.h"
 #include "../io/file_error.h"
 #include "../io/numbers.h"
 #include "curves.h"
@@ -64,9 +65,10 @@ void PointLines(TextWriter& sw, const VD& x, const VD& y, const NumberConvention
   if (x.size() != y.size()) return;
   std::string line;
   for (size_t i = 0; i < x.size(); ++i) {
-    line = FormatGeneral(x[i], nc);
+    line.clear();
+    detail::AppendGeneral(line, x[i], nc);
     line += separator;
-    line += FormatGeneral(y[i], nc);
+    detail::AppendGeneral(line, y[i], nc);
     sw.WriteLine(line);
   }
 }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "../io/detail/number_writing.h"
 #include "../io/file_error.h"
 #include "../io/numbers.h"
 #include "../io/text_file.h"
@@ -243,9 +244,10 @@ void SauvegardeARW(const std::string& fn, const VD& tabMinute, const VD& tabInte
     const NumberConventions locale = NumberConventions::Current();
     std::string line;
     for (size_t i = 0; i < tabMinute.size(); ++i) {
-      line = FormatGeneral(tabMinute[i], locale);
+      line.clear();
+      detail::AppendGeneral(line, tabMinute[i], locale);
       line += ';';
-      line += FormatGeneral(tabIntensity[i], locale);
+      detail::AppendGeneral(line, tabIntensity[i], locale);
       writer.WriteLine(line);
     }
   }

@@ -10,6 +10,7 @@
 #include "numbers.h"
 
 #include "detail/number_reading.h"
+#include "detail/number_writing.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -340,8 +341,18 @@ struct Rounded15 {
 
 Rounded15 RoundTo15(double value) {
   char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-  std::string_view t(buf, static_cast<size_t>(res.ptr - buf));  // "-d.dddddddddddddde+XX"
+  // The shortest form that reads back as `value` is cheap to get; when it has
+  // at most 15 significant digits and `value` is normal, it lies within half
+  // an ulp of the value, closer than half a step of the 15-digit grid, so it
+  // is the value rounded to 15 digits. Otherwise round explicitly.
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  const size_t shortest = static_cast<size_t>(res.ptr - buf);
+  const size_t signAndPoint = (value < 0) + 1;
+  if (std::fabs(value) < std::numeric_limits<double>::min() ||
+      std::string_view(buf, shortest).find('e') > 15 + signAndPoint) {
+    res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+  }
+  std::string_view t(buf, static_cast<size_t>(res.ptr - buf));  // "-d.ddde+XX"
   Rounded15 r;
   if (!t.empty() && t[0] == '-') {
     r.negative = true;
@@ -351,6 +362,7 @@ Rounded15 RoundTo15(double value) {
   for (size_t i = 0; i < e; ++i) {
     if (IsDigit(t[i])) r.digits.push_back(t[i]);
   }
+  r.digits.resize(15, '0');
   std::from_chars(t.data() + e + 1 + (t[e + 1] == '+' ? 1 : 0), t.data() + t.size(), r.exponent);
   return r;
 }
@@ -487,13 +499,45 @@ std::string FormatInt(long long value, const NumberConventions& conventions) {
 
 std::string FormatInt(long long value) { return FormatInt(value, NumberConventions::Current()); }
 
-std::string FormatGeneral(double value, const NumberConventions& conventions) {
-  if (auto s = NonFinite(value, conventions)) return *s;
-  if (value == 0.0) return "0";
+namespace detail {
+
+void AppendGeneral(std::string& out, double value, const NumberConventions& conventions) {
+  // Quick path: a normal value of decimal exponent -4 to 14 whose shortest
+  // fixed form has at most 15 significant digits is that form (the shortest
+  // form is then the value rounded to 15 digits, see RoundTo15).
+  const double magnitude = std::fabs(value);
+  if (magnitude >= 1e-4 && magnitude < 1e15) {
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    int significant = 0;
+    for (const char* p = buf; p < res.ptr; ++p) {
+      if (IsDigit(*p) && (significant > 0 || *p != '0')) ++significant;
+    }
+    if (res.ec == std::errc() && significant <= 15) {
+      for (const char* p = buf; p < res.ptr; ++p) {
+        if (*p == '-') {
+          out += conventions.negativeSign;
+        } else if (*p == '.') {
+          out += conventions.decimalSeparator;
+        } else {
+          out += *p;
+        }
+      }
+      return;
+    }
+  }
+  if (auto s = NonFinite(value, conventions)) {
+    out += *s;
+    return;
+  }
+  if (value == 0.0) {
+    out += '0';
+    return;
+  }
   Rounded15 r = RoundTo15(value);
   while (r.digits.size() > 1 && r.digits.back() == '0') r.digits.pop_back();
   const int k = static_cast<int>(r.digits.size());
-  std::string out = r.negative ? conventions.negativeSign : std::string();
+  if (r.negative) out += conventions.negativeSign;
   if (r.exponent >= -4 && r.exponent <= 14) {
     if (r.exponent >= 0) {
       const int intDigits = r.exponent + 1;
@@ -511,7 +555,7 @@ std::string FormatGeneral(double value, const NumberConventions& conventions) {
       out.append(static_cast<size_t>(-r.exponent - 1), '0');
       out += r.digits;
     }
-    return out;
+    return;
   }
   out += r.digits[0];
   if (k > 1) {
@@ -523,6 +567,13 @@ std::string FormatGeneral(double value, const NumberConventions& conventions) {
   const int e = r.exponent < 0 ? -r.exponent : r.exponent;
   if (e < 10) out += '0';
   out += std::to_string(e);
+}
+
+}  // namespace detail
+
+std::string FormatGeneral(double value, const NumberConventions& conventions) {
+  std::string out;
+  detail::AppendGeneral(out, value, conventions);
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -290,7 +291,40 @@ TEST(NumberReading, DecimalTextsReadCorrectlyRounded) {
       EXPECT_EQ(std::memcmp(&*b, &expected, sizeof expected), 0) << comma << " gave " << *b;
     }
     EXPECT_FALSE(ParseDouble(text + "#", en, NumberStyle::kPermissive)) << text;
-    if (text.find('.') != std::string::npos) EXPECT_FALSE(ParseDouble(text, fr, NumberStyle::kPlain)) << text;
+    if (text.find('.') != std::string::npos) {
+      EXPECT_FALSE(ParseDouble(text, fr, NumberStyle::kPlain)) << text;
+    }
+  }
+}
+
+// The general form is the C library's "%.15G" in the C locale for every
+// finite non-zero value: short decimals (read as data files hold them),
+// arbitrary bit patterns and subnormals.
+TEST(NumberWriting, GeneralFormMatchesTheCLibrary) {
+  ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+  uint64_t state = 20240613;  // fixed seed
+  auto next = [&]() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state;
+  };
+  const NumberConventions en = NumberConventions::English();
+  for (int i = 0; i < 30000; ++i) {
+    double v = 0;
+    if (i % 3 == 0) {
+      const uint64_t bits = next();
+      std::memcpy(&v, &bits, sizeof v);
+    } else if (i % 3 == 1) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%llde%d", static_cast<long long>(next() >> (20 + next() % 44)),
+                    static_cast<int>(next() % 60) - 30);
+      v = std::strtod(text, nullptr);
+    } else {
+      v = std::ldexp(static_cast<double>(next() >> 11), -1074 - 53 + static_cast<int>(next() % 80));
+    }
+    if (!std::isfinite(v) || v == 0.0) continue;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.15G", v);
+    ASSERT_EQ(FormatGeneral(v, en), expected) << std::hexfloat << v;
   }
 }
 
