@@ -81,9 +81,9 @@ def cases(sizes, lib):
     small = ("noise", (64, 64))
     return [
         lib.Case("LectureColonneFromFile, 50 MB export", small, "lecture_colonne", _path("export.arw"),
-                 marker=make_export, peers=[loadtxt_export], target=0.2, output="raw", repeat=2),
+                 marker=make_export, peers=[loadtxt_export], target=0.2, output="raw", repeat=4),
         lib.Case("LectureARW, 50 MB export", small, "lecture_arw", _path("export.arw"), marker=make_export,
-                 peers=[loadtxt_export], target=0.2, output="raw", repeat=2),
+                 peers=[loadtxt_export], target=0.2, output="raw", repeat=4),
         lib.Case("LectureCUR, 100 curves x 100000 points", small, "lecture_cur", _path("curves.cur"), marker=make_curves,
                  peers=[loadtxt_points], target=0.2, output="raw", repeat=1),
     ]

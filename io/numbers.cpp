@@ -219,7 +219,7 @@ bool QuickApplies(const NumberConventions& nc, NumberStyle style) {
   return style == NumberStyle::kPlain || nc.currencySymbol.empty() || !grammar(nc.currencySymbol[0]);
 }
 
-bool InSomeToken(char c, const NumberConventions& nc, NumberStyle style) {
+[[gnu::noinline]] bool InSomeToken(char c, const NumberConventions& nc, NumberStyle style) {
   auto in = [c](const std::string& t) { return t.find(c) != std::string::npos; };
   if (in(nc.decimalSeparator) || in(nc.positiveSign) || in(nc.negativeSign)) return true;
   for (const std::string& g : nc.groupSeparators) {
@@ -419,6 +419,21 @@ bool ParseInt(std::string_view str, const NumberConventions& conventions, Number
   return v.has_value();
 }
 
+namespace {
+
+// The scanner's reading of a double, apart from the quick path so that the
+// latter stays small.
+[[gnu::noinline]] bool ScanDouble(std::string_view str, const NumberConventions& conventions,
+                                  NumberStyle style, double& value) {
+  const auto num = Scan(str, conventions, style, false);
+  if (!num) return false;
+  const auto v = ToDouble(*num);
+  if (v) value = *v;
+  return v.has_value();
+}
+
+}  // namespace
+
 bool TolerantReading::ReadDouble(std::string_view str, const NumberConventions& conventions,
                                  NumberStyle style, bool quick, double& value) {
   if (quick) {
@@ -431,11 +446,7 @@ bool TolerantReading::ReadDouble(std::string_view str, const NumberConventions& 
         break;
     }
   }
-  const auto num = Scan(str, conventions, style, false);
-  if (!num) return false;
-  const auto v = ToDouble(*num);
-  if (v) value = *v;
-  return v.has_value();
+  return ScanDouble(str, conventions, style, value);
 }
 
 bool ParseDouble(std::string_view str, const NumberConventions& conventions, NumberStyle style,
