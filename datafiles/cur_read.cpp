@@ -1,6 +1,7 @@
 // CUR readers: one walk over the records of the file, shared by the four
 // readers, each of which keeps what it reads from the records it cares about.
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "../io/detail/paths.h"

@@ -6,9 +6,7 @@
 
 #include <charconv>
 #include <cstdio>
-#include <initializer_list>
 #include <limits>
-#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -17,7 +15,6 @@
 #include "../io/file_error.h"
 #include "../io/numbers.h"
 #include "../io/text_file.h"
-#include "curves.h"
 #include "detail/text_fields.h"
 
 namespace tavrel {

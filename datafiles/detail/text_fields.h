@@ -4,7 +4,6 @@
 // writers' text line cleaning.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

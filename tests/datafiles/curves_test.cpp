@@ -404,6 +404,8 @@ TEST_F(CurFiles, DotFormReadsBackExactlyUnderFrenchAndUsLocales) {
         LocaleScope w(written);
         if (!w.ok()) GTEST_SKIP() << written << " not installed";
         SauvegardeForceDotCUR(fn, x, y, 3, 10, 20, 30, 40, false);
+        SauvegardeForceDotCUR(fn, 0.25, true);  // a bare value: read by no reader, disturbs nothing
+        SauvegardeForceDotCUR(fn, 2.0, 0.5, 10.0, 5.0, 0, 1, 2, 3, 4, true);  // a cross
         SauvegardeForceDotCUR(fn, CodePageString("\xC3\xA9t\xC3\xA9"), 24.0, 1, 2, 3, 4, 5, -0.125, 3e-7,
                               true);
         SauvegardeCUR(fn, std::string("Titre \xC3\xA0 l'\xC3\xA9t\xC3\xA9"), true);
@@ -413,11 +415,14 @@ TEST_F(CurFiles, DotFormReadsBackExactlyUnderFrenchAndUsLocales) {
       LocaleScope r(read);
       const Curves c = ReadCurves(fn);
       EXPECT_TRUE(c.ok);
-      ASSERT_EQ(c.x.size(), 1u) << written << " -> " << read;
+      ASSERT_EQ(c.x.size(), 2u) << written << " -> " << read;
       EXPECT_EQ(c.x[0], x) << written << " -> " << read;
       EXPECT_EQ(c.y[0], y) << written << " -> " << read;
-      EXPECT_EQ(c.t, VI{3});
-      EXPECT_EQ(c.a, VUC{40});
+      EXPECT_EQ(c.x[1], (VD{9, 11, 10, 10, 10}));
+      EXPECT_EQ(c.y[1], (VD{5, 5, 5, 5.25, 4.75}));
+      EXPECT_EQ(c.t, (VI{3, 1}));
+      EXPECT_EQ(c.r, (VUC{10, 1}));
+      EXPECT_EQ(c.a, (VUC{40, 4}));
       const Labels l = ReadLabels(fn);
       EXPECT_EQ(l.title, "Titre \xC3\xA0 l'\xC3\xA9t\xC3\xA9");
       EXPECT_EQ(l.text, std::vector<CodePageString>{CodePageString("\xC3\xA9t\xC3\xA9")});
