@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tavrel::VI type;
   tavrel::VUC lr, lg, lb, la;
   tavrel::LectureTEXTCUR(path, text, posX, posY, type, sizes, lr, lg, lb, la);
-  if (lr.size() > sizes.size() || la.size() > lr.size() || text.size() > type.size() || posX.size() > text.size())
+  if (lr.size() > sizes.size() || la.size() > lr.size() || text.size() > type.size() ||
+      posX.size() > text.size())
     __builtin_trap();
   tavrel::LectureTITRECUR(path);
   std::string titre, xl, yl;
