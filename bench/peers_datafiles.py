@@ -85,5 +85,5 @@ def cases(sizes, lib):
         lib.Case("LectureARW, 50 MB export", small, "lecture_arw", _path("export.arw"), marker=make_export,
                  peers=[loadtxt_export], target=0.2, output="raw", repeat=4),
         lib.Case("LectureCUR, 100 curves x 100000 points", small, "lecture_cur", _path("curves.cur"), marker=make_curves,
-                 peers=[loadtxt_points], target=0.2, output="raw", repeat=1),
+                 peers=[loadtxt_points], target=0.2, output="raw", repeat=2),
     ]
