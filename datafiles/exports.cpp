@@ -94,7 +94,7 @@ Start OpenAtTag(TextReader& reader, const std::string& fn, const std::string& St
 struct ThermoLayout {
   std::string_view massTag;
   FieldSplitter massSplitter;
-  size_t exactFields;  // 0: any number of fields from massField + 1 on
+  size_t exactFields;  // 0: any number of fields that holds massField
   long long massField;
   std::string_view dataTag;
   FieldSplitter dataSplitter;
@@ -110,10 +110,9 @@ bool ReadThermo(const std::string& fn, const ThermoLayout& layout, double& M0, V
   if (!detail::FindTag(reader, layout.massTag, line)) return false;
   std::vector<std::string_view> fields;
   layout.massSplitter.Split(line, fields);
-  const bool countOk =
-      layout.exactFields != 0
-          ? fields.size() == layout.exactFields
-          : layout.massField >= 0 && static_cast<unsigned long long>(layout.massField) < fields.size();
+  const bool countOk = layout.massField >= 0 &&
+                       static_cast<unsigned long long>(layout.massField) < fields.size() &&
+                       (layout.exactFields == 0 || fields.size() == layout.exactFields);
   if (!countOk) return false;
   M0 = GetDoubleFromStr(std::string(fields[static_cast<size_t>(layout.massField)]));
   if (!detail::FindTag(reader, layout.dataTag, line)) return false;
