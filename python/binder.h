@@ -4,7 +4,7 @@
 //   b.Def<V2I(const V2UC&, int&)>("LabelCC", &LabelCC);   // labels, n = LabelCC(mask)
 //   b.Def("Erode", &Erode);                                // not overloaded: deduced
 //   b.Def<void(V2UC&, int, int), InOut(0)>("Resize", &Resize);
-//   b.Def<bool(Surface&, const std::string&, int, int), 0, InOut(0)>(...);  // drawn on in place
+//   b.Def<bool(Surface&, const std::string&, int, int), 0, InPlace(0)>(...);  // drawn on in place
 //   b.DefSelected<V2I(const V2UC&, VI&, VI&)>("F", &F, "X1");            // F(I, X1=True)
 //   b.Method(writer_class, "Open", &TextWriter::Open);
 //
@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -121,6 +122,8 @@ std::string Spelling() {
 
 // Parameter k (from 0) taken from Python and returned as well.
 constexpr uint64_t InOut(int k) { return uint64_t{1} << k; }
+// Parameter k (from 0), an object, changed in place.
+constexpr uint64_t InPlace(int k) { return uint64_t{1} << k; }
 
 enum class Role { kIn, kOut, kInOut };
 
@@ -436,11 +439,19 @@ class Binder {
   std::vector<Pending> pending_;
 };
 
+// The values of a bound enumeration, each with the comment of its header.
+template <class E>
+void EnumValues(Binder& b, py::enum_<E>& e, const char* scope,
+                std::initializer_list<std::pair<const char*, E>> values) {
+  for (const auto& [name, v] : values) e.value(name, v, b.Doc(scope, name));
+}
+
 // The families, each in its python/bind_<family>.cpp (module.cpp lists them).
 void BindContainers(Binder& b);
 void BindIo(Binder& b);
 void BindIntensity(Binder& b);
 void BindMorphology(Binder& b);
+void BindDatafiles(Binder& b);
 void BindComponents(Binder& b);
 void BindDistance(Binder& b);
 void BindApp(Binder& b);
