@@ -96,12 +96,14 @@ std::string_view CurKeyword(CurRecord record);
 struct CodePageString {
   std::string bytes;
 
+  // The empty string, or the given bytes as they are.
   CodePageString() = default;
   explicit CodePageString(std::string codePageBytes) : bytes(std::move(codePageBytes)) {}
   // `utf8` converted to the locale's character set ("?" for what it lacks).
   static CodePageString FromUtf8(std::string_view utf8);
   // The bytes as UTF-8 (U+FFFD for a byte the set does not define).
   std::string ToUtf8() const;
+  // Equal when the bytes are.
   friend bool operator==(const CodePageString&, const CodePageString&) = default;
 };
 

@@ -54,6 +54,7 @@ class TextWriter {
   bool Open(const std::string& path, WriteMode mode);
   bool IsOpen() const { return fd_ >= 0; }
 
+  // `text` as it is, without a line end.
   void Write(std::string_view text);
   // `text` followed by CR LF.
   void WriteLine(std::string_view text);
@@ -67,6 +68,7 @@ class TextWriter {
   // removes the temporary file; an append keeps what was already written out.
   void Discard();
 
+  // Whether a write or the opening failed (sticky).
   bool Failed() const { return failed_; }
   // One line saying what failed, with the path; empty while nothing failed.
   const std::string& Error() const { return error_; }
@@ -116,6 +118,7 @@ class TextReader {
   // A reader over bytes the caller read itself.
   static TextReader FromBytes(std::string_view bytes);
 
+  // Whether a text was read and can be read from.
   bool IsOpen() const { return open_; }
   // The next line into `line`; false, with `line` cleared, at the end of the
   // text (or when nothing is open), so an empty line is told apart from the end.
@@ -126,6 +129,7 @@ class TextReader {
   // The rest of the text from the current position, line ends included.
   std::string ReadToEnd();
 
+  // The encoding found for the text; Error: one line saying why opening failed.
   TextEncoding Encoding() const { return encoding_; }
   const std::string& Error() const { return error_; }
 
