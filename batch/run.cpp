@@ -215,15 +215,17 @@ class Journal {
   std::string path_;
 };
 
-// The rows of the series, written in order as they become ready: into the
-// table's temporary file, or onto standard output.
+// The rows of the series with the lines to print about their images, written
+// and printed in the order of the series as they become ready: the rows into
+// the table's temporary file, or onto standard output.
 class OrderedRows {
  public:
-  explicit OrderedRows(size_t n) : rows_(n), ready_(n, 0) {}
+  explicit OrderedRows(size_t n) : rows_(n), lines_(n), ready_(n, 0) {}
   // Where the rows go: the table's writer, or standard output when null.
   void WriteTo(TextWriter* table) { table_ = table; }
-  void Set(size_t i, std::string row) {
+  void Set(size_t i, std::string row, std::vector<std::string> lines = {}) {
     rows_[i] = std::move(row);
+    lines_[i] = std::move(lines);
     ready_[i] = 1;
   }
   void WriteLine(const std::string& line) {
@@ -234,12 +236,14 @@ class OrderedRows {
       std::fwrite(text.data(), 1, text.size(), stdout);
     }
   }
-  // Writes the rows ready from the first one not yet written.
-  void Flush() {
+  // Writes the rows ready from the first one not yet written, and prints their lines.
+  void Flush(ProgressBar& progress) {
     const size_t first = next_;
     while (next_ < rows_.size() && ready_[next_]) {
       WriteLine(rows_[next_]);
+      for (const std::string& line : lines_[next_]) progress.Print(line);
       std::string().swap(rows_[next_]);
+      std::vector<std::string>().swap(lines_[next_]);
       ++next_;
     }
     if (table_ == nullptr && next_ != first) std::fflush(stdout);
@@ -247,6 +251,7 @@ class OrderedRows {
 
  private:
   std::vector<std::string> rows_;
+  std::vector<std::vector<std::string>> lines_;
   std::vector<char> ready_;
   size_t next_ = 0;
   TextWriter* table_ = nullptr;
@@ -312,22 +317,24 @@ int RunSeries(const std::vector<std::string>& series, const RunSettings& setting
     return kBatchUsage;
   }
 
-  // The outputs, opened before any image is analysed.
+  // The outputs, opened before any image is analysed: the table's temporary
+  // file first, which shows nothing, the journal last, which replaces one.
+  TextWriter table;
+  Journal journal;
+  if (toFile && !table.Open(settings.table, WriteMode::kReplace)) {
+    PrintLine(table.Error());
+    return kBatchRunFailed;
+  }
   if (!settings.outDir.empty() && !MakeFolder(settings.outDir, error)) {
+    table.Discard();
     PrintLine(error);
     return kBatchRunFailed;
   }
-  TextWriter table;
-  Journal journal;
   if (toFile) {
     std::error_code ec;
     if (!settings.resume && fs::exists(journalPath, ec)) {
       PrintLine("warning: starting afresh: the journal " + Quoted(journalPath) +
                 " of an interrupted run is replaced (--resume goes on from it)");
-    }
-    if (!table.Open(settings.table, WriteMode::kReplace)) {
-      PrintLine(table.Error());
-      return kBatchRunFailed;
     }
     if (!journal.Open(journalPath, TableHeader(settings.format), old.journalRows, error)) {
       table.Discard();
@@ -337,7 +344,6 @@ int RunSeries(const std::vector<std::string>& series, const RunSettings& setting
     rows.WriteTo(&table);
   }
   rows.WriteLine(TableHeader(settings.format));
-  rows.Flush();
 
   // The workers: each takes the next image left to do until none is left or
   // the run is interrupted.
@@ -366,9 +372,10 @@ int RunSeries(const std::vector<std::string>& series, const RunSettings& setting
   threads.reserve(workers);
   for (size_t t = 0; t < workers; ++t) threads.emplace_back(work);
 
-  // Collecting: rows into the journal at once and into the table in order,
-  // messages on standard error, the progress bar.
+  // Collecting: rows into the journal at once, into the table in order with
+  // the messages about their images, and the progress bar.
   ProgressBar progress(settings.progress, todo.size());
+  rows.Flush(progress);
   size_t done = 0, failed = 0;
   bool journalFailed = false;
   std::vector<ImageResult> batch;
@@ -384,16 +391,17 @@ int RunSeries(const std::vector<std::string>& series, const RunSettings& setting
         progress.Print("warning: cannot append to the journal " + Quoted(journalPath) +
                        ": an interrupted run will not be resumable from it");
       }
+      std::vector<std::string> lines;
       if (!result.ok) {
         ++failed;
-        progress.Print(result.failure);
+        lines.push_back(result.failure);
       }
-      for (const std::string& warning : result.warnings) progress.Print("warning: " + warning);
-      rows.Set(result.index, std::move(result.row));
+      for (const std::string& warning : result.warnings) lines.push_back("warning: " + warning);
+      rows.Set(result.index, std::move(result.row), std::move(lines));
       ++done;
     }
     batch.clear();
-    rows.Flush();
+    rows.Flush(progress);
     progress.Update(done);
     if (interruptSignal.load() != 0) break;
   }
