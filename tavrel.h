@@ -11,8 +11,10 @@
 #include "io/bmp.h"
 #include "io/document.h"
 #include "io/file_error.h"
+#include "io/glow.h"
 #include "io/numbers.h"
 #include "io/raw.h"
+#include "io/surface.h"
 #include "io/text_file.h"
 #include "io/tiff.h"
 
@@ -29,3 +31,4 @@
 #include "app/lobe.h"
 #include "app/output.h"
 #include "app/parameters.h"
+#include "app/view.h"

@@ -59,6 +59,17 @@ void MarkContour(const V2UC& L, const V2UC& E, int X0, int X1, int Y0, int Y1, V
   }
 }
 
+// The w x h part of `im` from column x, row y; positions beyond `im` read as 0.
+V2UC Crop(const V2UC& im, int x, int y, int w, int h) {
+  V2UC part = CreateV2UC(w, h);
+  const int W = GetW(im), H = GetH(im);
+  for (int v = std::max(0, -y); v < h && y + v < H; ++v) {
+    const int u0 = std::max(0, -x), u1 = std::min(w, W - x);
+    if (u0 < u1) std::copy(im[y + v].begin() + x + u0, im[y + v].begin() + x + u1, part[v].begin() + u0);
+  }
+  return part;
+}
+
 // Green box sides over columns X0..X1 and rows Y0..Y1, inclusive, drawn only
 // where they fall inside the W x H overlay; nothing wraps to the left edge.
 void DrawBox(int X0, int X1, int Y0, int Y1, int W, int H, V2UC& green) {
@@ -106,6 +117,8 @@ LobeResult AnalyseLobe(const V2UC& I, double fs1) {
     r.green = r.blue = r.red;
     return r;
   }
+  r.x0 = x0;
+  r.y0 = y0;
 
   LobeMeasures& out = r.measures;
   out.Distance = y0;
@@ -159,6 +172,7 @@ LobeResult AnalyseLobe(const V2UC& I, double fs1) {
       X1 = std::min(X1, W - 1);
       Y1 = std::min(Y1, H - 1);
       if (X0 <= X1 && Y0 <= Y1) MarkContour(L, Erode(L, SEDisk(1), -1, -1), X0, X1, Y0, Y1, r.red);
+      r.lobe = Crop(L, x1[0], y1[0], dh[0] + 1, dv[0] + 1);
     }
   }
   L = V2UC();

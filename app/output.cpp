@@ -47,17 +47,27 @@ bool WriteOverlay(const LobeResult& lobe, const std::string& fnOUT, const std::s
               failed + (err != 0 ? std::system_category().message(err) : "the picture cannot be encoded"));
 }
 
+std::vector<std::string> ExportFields(const LobeMeasures& m, const NumberConventions& conventions) {
+  // One measured lobe, the pole numbered 1.
+  std::vector<std::string> fields{FormatInt(1, conventions), FormatFixed2(m.Distance, conventions)};
+  for (const double v : {m.RadialDeviation, m.TangentialDeviation, m.XPosition, m.YPosition}) {
+    fields.push_back(FormatGeneral(v, conventions));
+  }
+  return fields;
+}
+
 std::vector<std::string> ExportLines(const std::string& FileName, const LobeMeasures& m,
                                      const NumberConventions& conventions) {
-  // One measured lobe, the pole numbered 1.
-  std::string row = FormatInt(1, conventions);
-  row += ' ';
-  row += FormatFixed2(m.Distance, conventions);
-  for (const double v : {m.RadialDeviation, m.TangentialDeviation, m.XPosition, m.YPosition}) {
-    row += ' ';
-    row += FormatGeneral(v, conventions);
+  std::string header, row;
+  for (const char* column : kExportColumns) {
+    if (!header.empty()) header += ' ';
+    header += column;
   }
-  return {"File : " + FileName, "Pole Distance RadialDeviation TangentialDeviation XPosition YPosition", row};
+  for (const std::string& field : ExportFields(m, conventions)) {
+    if (!row.empty()) row += ' ';
+    row += field;
+  }
+  return {"File : " + FileName, header, row};
 }
 
 bool WriteExport(const std::string& fnExport, const std::string& FileName, const LobeMeasures& m,

@@ -35,13 +35,22 @@ bool SameFile(const std::string& a, const std::string& b);
 bool WriteOverlay(const LobeResult& lobe, const std::string& fnOUT, const std::string& fnIN,
                   std::string* why = nullptr);
 
+// The column names of the export table, in order.
+inline constexpr const char* kExportColumns[6] = {
+    "Pole", "Distance", "RadialDeviation", "TangentialDeviation", "XPosition", "YPosition"};
+
+// The six fields of the export table's row, as written there under
+// `conventions`: Pole (1), Distance in the two-decimal form (FormatFixed2),
+// RadialDeviation, TangentialDeviation, XPosition and YPosition in the
+// general form (FormatGeneral): {"1", "7.00", "1", "1", "5", "7"} in English.
+std::vector<std::string> ExportFields(const LobeMeasures& m, const NumberConventions& conventions);
+
 // The three lines of the export table, without line ends:
 //   "File : " + FileName (unchanged, UTF-8),
 //   "Pole Distance RadialDeviation TangentialDeviation XPosition YPosition",
 //   "1 <Distance> <RadialDeviation> <TangentialDeviation> <XPosition> <YPosition>",
-// with Distance in the two-decimal form (FormatFixed2) and the four others in
-// the general form (FormatGeneral), under `conventions`: "1 7.00 1 1 5 7" in
-// English, "1 7,00 1 1 5 7" in French.
+// the row being the fields of ExportFields separated by one space:
+// "1 7.00 1 1 5 7" in English, "1 7,00 1 1 5 7" in French.
 std::vector<std::string> ExportLines(const std::string& FileName, const LobeMeasures& m,
                                      const NumberConventions& conventions);
 

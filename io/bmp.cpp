@@ -16,12 +16,17 @@
 #include "detail/bmp_codec.h"
 #include "detail/byte_source.h"
 #include "detail/picture_file.h"
+#include "detail/planes.h"
 #include "detail/png_codec.h"
 #include "detail/tiff_decode.h"
 
 namespace tavrel {
 
 namespace {
+
+using detail::CommonSize;
+using detail::HasShortRow;
+using detail::InterleaveRow;
 
 // Planes by byte position; kMean is the IM plane.
 constexpr int kByte0 = 0;  // IR (blue)
@@ -142,31 +147,6 @@ bool IsRegularFile(const std::string& path) {
 // The public readers' view of a decoding: a picture, or none.
 bool Decoded(const std::string& path, Bitmap& bmp) {
   return detail::DecodePictureFile(path, bmp) == detail::DecodeStatus::kDecoded;
-}
-
-// True when a row of `im` is shorter than W: reading W bytes of every row
-// would leave it.
-bool HasShortRow(const V2UC& im, int W) {
-  return std::any_of(im.begin(), im.end(), [W](const VUC& row) { return static_cast<int>(row.size()) < W; });
-}
-
-// Sizes of three planes when they agree and every row is long enough.
-bool CommonSize(const V2UC& TR, const V2UC& TG, const V2UC& TB, int& W, int& H) {
-  W = GetW(TR);
-  H = GetH(TR);
-  if (GetW(TG) != W || GetW(TB) != W || GetH(TG) != H || GetH(TB) != H) return false;
-  return !HasShortRow(TR, W) && !HasShortRow(TG, W) && !HasShortRow(TB, W);
-}
-
-void InterleaveRow(const V2UC& TR, const V2UC& TG, const V2UC& TB, int y, int W, uint8_t* out) {
-  const uint8_t* r = TR[y].data();
-  const uint8_t* g = TG[y].data();
-  const uint8_t* b = TB[y].data();
-  for (int x = 0; x < W; ++x, out += 3) {
-    out[0] = r[x];
-    out[1] = g[x];
-    out[2] = b[x];
-  }
 }
 
 }  // namespace

@@ -19,84 +19,25 @@
 #include <system_error>
 #include <utility>
 
+#include "detail/utf8.h"
+
 namespace tavrel {
 
 namespace {
 
 namespace fs = std::filesystem;
+using detail::AppendUtf8;
+using detail::AppendValidUtf8;
+using detail::IsScalar;
+using detail::ValidUtf8;
+constexpr std::string_view kReplacement = detail::kReplacementUtf8;
 
 constexpr size_t kFlushAt = 64 * 1024;
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 std::string Reason() { return std::strerror(errno); }
 
 // ---------------------------------------------------------------------------
 // Unicode
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-bool IsScalar(uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
-
-// Copies UTF-8, replacing each malformed sequence (a bad lead byte, missing
-// continuation bytes, an overlong form, a surrogate, a value beyond U+10FFFF)
-// by one U+FFFD.
-void AppendValidUtf8(std::string& out, std::string_view in) {
-  const size_t n = in.size();
-  size_t i = 0;
-  while (i < n) {
-    // ASCII runs are copied whole.
-    size_t j = i;
-    while (j < n && static_cast<unsigned char>(in[j]) < 0x80) ++j;
-    out.append(in.data() + i, j - i);
-    i = j;
-    if (i == n) break;
-    const unsigned char c = static_cast<unsigned char>(in[i]);
-    size_t len = 0;
-    uint32_t cp = 0, least = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2, cp = c & 0x1F, least = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3, cp = c & 0x0F, least = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4, cp = c & 0x07, least = 0x10000;
-    }
-    size_t k = 1;
-    if (len > 0) {
-      for (; k < len && i + k < n && (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80; ++k) {
-        cp = (cp << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
-      }
-    }
-    if (len > 0 && k == len && cp >= least && IsScalar(cp)) {
-      out.append(in.data() + i, len);
-    } else {
-      out += kReplacement;
-    }
-    i += k;
-  }
-}
-
-std::string ValidUtf8(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  AppendValidUtf8(out, in);
-  return out;
-}
 
 // UTF-16 (`unit` bytes = 2) or UTF-32 (4) in either byte order to UTF-8.
 void AppendFromUtf16Or32(std::string& out, std::string_view in, int unit, bool bigEndian) {

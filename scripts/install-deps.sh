@@ -16,7 +16,7 @@ set -euo pipefail
 
 packages_of() {
   case "$1" in
-    build) echo g++ cmake make libxml2-dev libtiff-dev libpng-dev libcairo2-dev libfontconfig-dev \
+    build) echo g++ cmake make pkg-config libxml2-dev libtiff-dev libpng-dev libcairo2-dev libfontconfig-dev \
       fonts-liberation libcli11-dev ;;
     test) echo libgtest-dev libgmock-dev locales-all python3 python3-dev python3-numpy python3-pil \
       python3-tifffile python3-pytest pybind11-dev python3-distributed ;;

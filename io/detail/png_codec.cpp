@@ -1,10 +1,10 @@
 // PNG decoding over libpng's classic interface, which keeps palette indices
-// (the simplified png_image API only gives colours).
+// (the simplified png_image API only gives colours), and PNG writing.
 //
-// libpng reports errors by longjmp to the last setjmp. The function that
-// calls setjmp therefore holds no object with a destructor and touches no
-// local modified after setjmp once the jump has come back; the output buffer
-// belongs to its caller.
+// libpng reports errors by longjmp to the last setjmp. The functions that
+// call setjmp therefore hold no object with a destructor and touch no local
+// modified after setjmp once the jump has come back; the output buffer and
+// the file being written belong to their callers.
 #include "png_codec.h"
 
 #include <png.h>
@@ -15,6 +15,8 @@
 
 #include "bmp_codec.h"
 #include "byte_source.h"
+#include "limits.h"
+#include "replace_file.h"
 
 namespace tavrel::detail {
 
@@ -101,6 +103,31 @@ DecodeStatus ReadPng(png_structp png, png_infop info, Frame& frame, std::vector<
   return DecodeStatus::kDecoded;
 }
 
+// libpng writes the stream in order, through the file being replaced.
+void WriteToFile(png_structp png, png_bytep data, png_size_t n) {
+  auto* file = static_cast<FileReplacement*>(png_get_io_ptr(png));
+  if (!file->Write(data, n)) png_error(png, "write failed");
+}
+void FlushFile(png_structp) {}
+
+// Header, rows and end of an RGB picture. Plain data only in this frame.
+bool WriteRgbRows(png_structp png, png_infop info, int W, int H, const uint8_t* rgb, std::size_t stride) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_IHDR(png, info, static_cast<png_uint_32>(W), static_cast<png_uint_32>(H), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_pHYs(png, info, 3780, 3780, PNG_RESOLUTION_METER);  // 96 dots per inch
+  // Speed over the last few per cent of size: libpng's defaults (level 6,
+  // every filter tried on every row) write a false-colour view about four
+  // times slower than level 3 with the Sub filter alone, whose files are no
+  // larger on such smooth pictures.
+  png_set_compression_level(png, 3);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_write_info(png, info);
+  for (int y = 0; y < H; ++y) png_write_row(png, rgb + static_cast<std::size_t>(y) * stride);
+  png_write_end(png, info);
+  return true;
+}
+
 }  // namespace
 
 bool IsPng(const uint8_t* data, std::size_t size) { return size >= 8 && png_sig_cmp(data, 0, 8) == 0; }
@@ -141,6 +168,24 @@ DecodeStatus DecodePng(const ByteSource& src, Bitmap& bmp) {
   bmp.layout = frame.layout;
   bmp.data = std::move(pixels);
   return status;
+}
+
+bool WritePngRgb(const std::string& path, int W, int H, const uint8_t* rgb, std::size_t stride) {
+  if (W <= 0 || H <= 0 || int64_t{W} * H > kMaxPixels || rgb == nullptr) return false;
+  FileReplacement file(path);
+  if (!file.ok()) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+  png_set_write_fn(png, &file, WriteToFile, FlushFile);
+  const bool good = WriteRgbRows(png, info, W, H, rgb, stride);
+  png_destroy_write_struct(&png, &info);
+  return good && file.Commit();
 }
 
 }  // namespace tavrel::detail

@@ -1,8 +1,10 @@
-// Internal to io: PNG decoding into an in-memory bitmap (libpng).
+// Internal to io: PNG decoding into an in-memory bitmap, and PNG writing of
+// RGB pictures (libpng).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "../bitmap.h"
 #include "decode_status.h"
@@ -30,5 +32,14 @@ bool IsPng(const uint8_t* data, std::size_t size);
 // Cost: one pass over the rows (seven for interlaced files).
 DecodeStatus DecodePng(const ByteSource& src, Bitmap& bmp);
 DecodeStatus DecodePng(const uint8_t* data, std::size_t size, Bitmap& bmp);
+
+// Writes a W x H picture as an 8-bit RGB PNG file at `path` (non-interlaced,
+// the Sub filter and zlib level 3, 96 dots per inch); row y is the 3 x W bytes
+// red, green, blue at rgb + y x stride. The file replaces an existing one only
+// once complete (detail::FileReplacement).
+// Returns false when W or H is not above 0, when the picture exceeds
+// kMaxPixels, or when the file cannot be written; libpng prints nothing.
+// Cost: one pass over the rows, compressed as they are written.
+bool WritePngRgb(const std::string& path, int W, int H, const uint8_t* rgb, std::size_t stride);
 
 }  // namespace tavrel::detail
