@@ -89,7 +89,7 @@ int Run(int argc, char** argv) {
       "analysed); 3 the table or an output folder cannot be written. Interrupted (SIGINT, SIGTERM, SIGHUP), "
       "the run finishes the images in progress and leaves the table as it was.");
   std::vector<std::string> images, lists;
-  std::string fs1Text, paramsPath, outDir, table;
+  std::string fs1Text, paramsPath, outDir, reportDir, table;
   tb::RunSettings settings;
   settings.jobs = AvailableCores();
   bool csv = false;
@@ -110,6 +110,9 @@ int Run(int argc, char** argv) {
       app.add_option("--params", paramsPath, "A Tavrel parameter file whose fs1 is used")->type_name("FILE");
   fs1Option->excludes(paramsOption);
   app.add_option("--out", outDir, "Folder of the overlays, <image name>.bmp (created if missing)")
+      ->type_name("DIR");
+  app.add_option("--report", reportDir,
+                 "Folder of the annotated views of the analyses, <image name>.png (created if missing)")
       ->type_name("DIR");
   app.add_option("--table", table,
                  "The table, replaced only once complete (default: standard output, row by row)")
@@ -157,6 +160,7 @@ int Run(int argc, char** argv) {
   if (series.empty()) tb::PrintLine("warning: the inputs hold no images: the table has its header only");
 
   settings.outDir = outDir;
+  settings.reportDir = reportDir;
   settings.table = table;
   settings.format = csv ? tb::TableFormat::kCsv : tb::TableFormat::kText;
   settings.progress = tb::StderrIsTerminal();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -18,6 +19,7 @@
 
 #include <tavrel/app/lobe.h>
 #include <tavrel/app/output.h>
+#include <tavrel/app/view.h>
 #include <tavrel/io/text_file.h>
 
 #include "progress.h"
@@ -38,6 +40,7 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 // The files written for one image.
 struct ImageOutputs {
   std::string overlay;  // empty: none
+  std::string report;   // empty: none
 };
 
 // What the analysis of one image gives the collecting thread.
@@ -45,7 +48,7 @@ struct ImageResult {
   size_t index = 0;
   std::string row;
   bool ok = false;
-  std::string failure;                // the line printed for an image whose status is not "ok"
+  std::vector<std::string> failures;  // the lines printed for an image whose status is not "ok"
   std::vector<std::string> warnings;  // lines printed for an "ok" image
 };
 
@@ -72,7 +75,7 @@ const char* StatusOf(LobeInput read) {
 
 // One image, the way the program runs its stages on its input: the reading
 // of ReadLobeImage, the analysis of AnalyseLobe, the overlay of WriteOverlay
-// and the row of ExportLines.
+// and the row of ExportLines; and the annotated view of WriteLobeView.
 ImageResult AnalyseImage(const std::string& path, const ImageOutputs& outputs, const RunSettings& settings,
                          const NumberConventions& conventions) {
   ImageResult result;
@@ -86,9 +89,9 @@ ImageResult AnalyseImage(const std::string& path, const ImageOutputs& outputs, c
     const LobeInput read = ReadLobeImage(path, image, &readAsZeros);
     status = StatusOf(read);
     if (read != LobeInput::kRead) {
-      result.failure =
-          (read == LobeInput::kNoPath ? "empty input image path" : std::string(LobeInputMessage(read))) +
-          ": " + Quoted(path);
+      const std::string what =
+          read == LobeInput::kNoPath ? "empty input image path" : std::string(LobeInputMessage(read));
+      result.failures.push_back(what + ": " + Quoted(path));
     } else {
       if (readAsZeros) {
         result.warnings.push_back("input image " + Quoted(path) +
@@ -97,24 +100,34 @@ ImageResult AnalyseImage(const std::string& path, const ImageOutputs& outputs, c
       }
       stage = "analysing the input image " + Quoted(path);
       const LobeResult lobe = AnalyseLobe(image, settings.fs1);
-      image = V2UC();
       measured = true;
       measures = lobe.measures;
       std::string why;
       stage = "writing the overlay " + Quoted(outputs.overlay);
       if (!outputs.overlay.empty() && !WriteOverlay(lobe, outputs.overlay, path, &why)) {
         status = "overlay-failed";
-        result.failure = why;
+        result.failures.push_back(why);
+      }
+      stage = "writing the annotated view " + Quoted(outputs.report);
+      // WriteLobeView reports a failure as false only: the reason is that of
+      // the system call that failed in it, left in errno.
+      errno = 0;
+      if (!outputs.report.empty() && !WriteLobeView(image, lobe, outputs.report)) {
+        const int err = errno;
+        if (status == kStatusOk) status = "report-failed";
+        result.failures.push_back(
+            "no annotated view written to " + Quoted(outputs.report) + ": " +
+            (err != 0 ? std::system_category().message(err) : "the view cannot be drawn"));
       }
     }
   } catch (const std::bad_alloc&) {
     status = "out-of-memory";
     measured = false;
-    result.failure = "out of memory " + stage;
+    result.failures = {"out of memory " + stage};
   } catch (const std::exception& e) {
     status = "error";
     measured = false;
-    result.failure = "unexpected failure " + stage + ": " + e.what();
+    result.failures = {"unexpected failure " + stage + ": " + e.what()};
   }
   result.ok = status == kStatusOk;
   result.row = TableRow(settings.format, path, status, measured ? &measures : nullptr, conventions);
@@ -308,7 +321,8 @@ int RunSeries(const std::vector<std::string>& series, const RunSettings& setting
     }
     todo.push_back(i);
     if (!settings.outDir.empty()) outputs[i].overlay = OutputPath(settings.outDir, series[i], ".bmp");
-    written[i] = {outputs[i].overlay};
+    if (!settings.reportDir.empty()) outputs[i].report = OutputPath(settings.reportDir, series[i], ".png");
+    written[i] = {outputs[i].overlay, outputs[i].report};
   }
   std::vector<std::string> shared;
   if (toFile) shared = {settings.table, journalPath};
@@ -325,10 +339,12 @@ int RunSeries(const std::vector<std::string>& series, const RunSettings& setting
     PrintLine(table.Error());
     return kBatchRunFailed;
   }
-  if (!settings.outDir.empty() && !MakeFolder(settings.outDir, error)) {
-    table.Discard();
-    PrintLine(error);
-    return kBatchRunFailed;
+  for (const std::string& dir : {settings.outDir, settings.reportDir}) {
+    if (!dir.empty() && !MakeFolder(dir, error)) {
+      table.Discard();
+      PrintLine(error);
+      return kBatchRunFailed;
+    }
   }
   if (toFile) {
     std::error_code ec;
@@ -344,6 +360,13 @@ int RunSeries(const std::vector<std::string>& series, const RunSettings& setting
     rows.WriteTo(&table);
   }
   rows.WriteLine(TableHeader(settings.format));
+
+  // Font lookup and the drawing library set themselves up on first use:
+  // once here, before the workers draw at the same time.
+  if (!settings.reportDir.empty() && !todo.empty()) {
+    const V2UC tiny(3, VUC(3, 0));
+    LobeView(tiny, AnalyseLobe(tiny, settings.fs1), conventions);
+  }
 
   // The workers: each takes the next image left to do until none is left or
   // the run is interrupted.
@@ -391,11 +414,8 @@ int RunSeries(const std::vector<std::string>& series, const RunSettings& setting
         progress.Print("warning: cannot append to the journal " + Quoted(journalPath) +
                        ": an interrupted run will not be resumable from it");
       }
-      std::vector<std::string> lines;
-      if (!result.ok) {
-        ++failed;
-        lines.push_back(result.failure);
-      }
+      std::vector<std::string> lines = std::move(result.failures);
+      if (!result.ok) ++failed;
       for (const std::string& warning : result.warnings) lines.push_back("warning: " + warning);
       rows.Set(result.index, std::move(result.row), std::move(lines));
       ++done;

@@ -1,5 +1,7 @@
 #include "table.h"
 
+#include <iterator>
+
 #include <tavrel/app/output.h>
 
 #include "progress.h"
@@ -7,27 +9,6 @@
 namespace tavrel::batch {
 
 namespace {
-
-// The header and row lines of the program's export table (its "File : " line
-// is not used).
-std::vector<std::string> ExportHeaderAndRow(const LobeMeasures& m, const NumberConventions& conventions) {
-  std::vector<std::string> lines = ExportLines("", m, conventions);
-  lines.erase(lines.begin());
-  return lines;
-}
-
-// The fields of a line of the program's export table (separated by one space).
-std::vector<std::string> SplitFields(const std::string& spaceSeparated) {
-  std::vector<std::string> fields(1);
-  for (const char c : spaceSeparated) {
-    if (c == ' ') {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
 
 std::string CsvQuoted(const std::string& field) {
   if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
@@ -107,10 +88,12 @@ bool NextCsvRow(std::string_view text, size_t& pos, TableEntry& row) {
 }  // namespace
 
 std::string TableHeader(TableFormat format) {
-  const std::string columns = ExportHeaderAndRow(LobeMeasures{}, NumberConventions::English())[0];
-  if (format == TableFormat::kText) return "Path\tStatus\t" + columns;
-  std::string header = "Path,Status";
-  for (const std::string& column : SplitFields(columns)) header += "," + column;
+  const bool text = format == TableFormat::kText;
+  std::string header = text ? "Path\tStatus" : "Path,Status";
+  for (size_t i = 0; i < std::size(kExportColumns); ++i) {
+    header += text ? (i == 0 ? "\t" : " ") : ",";
+    header += kExportColumns[i];
+  }
   return header;
 }
 
@@ -122,15 +105,13 @@ std::string TableRow(TableFormat format, const std::string& path, const std::str
                      const LobeMeasures* measures, const NumberConventions& current) {
   if (format == TableFormat::kText) {
     std::string row = TableKey(format, path) + "\t" + status;
-    if (measures != nullptr) row += "\t" + ExportHeaderAndRow(*measures, current)[1];
+    // The third line of the program's export table.
+    if (measures != nullptr) row += "\t" + ExportLines("", *measures, current)[2];
     return row;
   }
   std::string row = CsvQuoted(path) + "," + status;
-  if (measures == nullptr) return row + ",,,,,,";
-  for (const std::string& field :
-       SplitFields(ExportHeaderAndRow(*measures, NumberConventions::English())[1])) {
-    row += "," + field;
-  }
+  if (measures == nullptr) return row + std::string(std::size(kExportColumns), ',');
+  for (const std::string& field : ExportFields(*measures, NumberConventions::English())) row += "," + field;
   return row;
 }
 

@@ -23,8 +23,9 @@
 // empty path), "not-a-file" (a folder, a FIFO...), "undecodable" (no decoder
 // accepts the file, or it cannot be opened), "empty-image" (it decodes to no
 // pixels), "too-large" (beyond the picture readers' size limit),
-// "out-of-memory"; analysed, with its measures, but an output failed:
-// "overlay-failed", "report-failed".
+// "out-of-memory", "error" (an unexpected failure); analysed, with its
+// measures, but an output failed: "overlay-failed" (the overlay, and maybe
+// the view too), "report-failed" (the annotated view).
 #pragma once
 
 #include <string>

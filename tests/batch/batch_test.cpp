@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <tavrel/app/lobe.h>
+#include <tavrel/app/view.h>
 #include <tavrel/containers/containers.h>
 #include <tavrel/io/bmp.h>
 #include <tavrel/version.h>
@@ -34,7 +36,8 @@ using test::RunOptions;
 
 const std::string kTextHeader =
     "Path\tStatus\tPole Distance RadialDeviation TangentialDeviation XPosition YPosition";
-const std::string kCsvHeader = "Path,Status,Pole,Distance,RadialDeviation,TangentialDeviation,XPosition,YPosition";
+const std::string kCsvHeader =
+    "Path,Status,Pole,Distance,RadialDeviation,TangentialDeviation,XPosition,YPosition";
 
 RunOptions Options(std::vector<std::string> args, const std::string& locale = "en_US.UTF-8") {
   RunOptions options;
@@ -83,8 +86,9 @@ std::string XmlEscaped(const std::string& text) {
 
 ProgramOutput RunTavrel(const std::string& image, const std::string& fs1, const std::string& locale) {
   ProgramRunner run;
-  run.WriteParameters("<P><IN Value=\"" + XmlEscaped(image) + "\"/><OUT Value=\"overlay.bmp\"/><FileName Value=\"x\"/>" +
-                      "<fs1 Value=\"" + fs1 + "\"/><Export Value=\"export.txt\"/></P>");
+  run.WriteParameters("<P><IN Value=\"" + XmlEscaped(image) +
+                      "\"/><OUT Value=\"overlay.bmp\"/><FileName Value=\"x\"/>" + "<fs1 Value=\"" + fs1 +
+                      "\"/><Export Value=\"export.txt\"/></P>");
   RunOptions options;
   options.env = {{"LC_ALL", locale}};
   const ProgramResult r = run.Run(options);
@@ -216,6 +220,29 @@ TEST(Batch, ImagesThatCannotBeReadGiveTheirStatusAndTheRunGoesOn) {
       << blocked.err;
 }
 
+TEST(Batch, ReportWritesTheAnnotatedViewOfEachAnalysis) {
+  Batch run;
+  const std::vector<std::string> names = {"a.bmp", "b.bmp", "zeros.bmp"};
+  run.WriteImage("a.bmp", bench::LobeImage(120, 60, 70));
+  run.WriteImage("b.bmp", bench::LobeImage(90, 50, 71));
+  run.WriteImage("zeros.bmp", V2UC(8, VUC(8, 0)));
+  fs::create_directories(run.PathOf("rep/b.png"));  // a folder where b's view would go
+  const ProgramResult r =
+      run.Run(Options({"--fs1", "0.5", "--report", "rep", "--jobs", "3", "a.bmp", "b.bmp", "zeros.bmp"}));
+  EXPECT_EQ(r.exitCode, 1);
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2], "b.bmp\treport-failed\t" + RunTavrel(run.PathOf("b.bmp"), "0.5", "en_US.UTF-8").row);
+  EXPECT_NE(r.err.find("no annotated view written to \"rep/b.png\""), std::string::npos) << r.err;
+  // The views are those the library draws for the same analyses.
+  for (const std::string name : {"a", "zeros"}) {
+    V2UC image;
+    ASSERT_EQ(ReadLobeImage(run.PathOf(name + ".bmp"), image), LobeInput::kRead);
+    ASSERT_TRUE(WriteLobeView(image, AnalyseLobe(image, 0.5), run.PathOf(name + "-expected.png")));
+    EXPECT_TRUE(run.ReadFile("rep/" + name + ".png") == run.ReadFile(name + "-expected.png")) << name;
+  }
+}
+
 TEST(Batch, FolderGivesItsPictureFilesSortedByName) {
   Batch run;
   const V2UC image = bench::LobeImage(64, 32, 3);
@@ -256,8 +283,9 @@ TEST(Batch, ListFilePathsAreTakenFromTheListsFolder) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   std::vector<std::string> paths;
   for (const std::string& line : Lines(r.out)) paths.push_back(line.substr(0, line.find('\t')));
-  EXPECT_EQ(paths, (std::vector<std::string>{"Path", "../c.bmp", "../lists/../img/b.bmp", run.PathOf("c.bmp"),
-                                             "../lists/../img/a.bmp", "../lists/../img/b.bmp", "../img/a.bmp"}));
+  EXPECT_EQ(paths,
+            (std::vector<std::string>{"Path", "../c.bmp", "../lists/../img/b.bmp", run.PathOf("c.bmp"),
+                                      "../lists/../img/a.bmp", "../lists/../img/b.bmp", "../img/a.bmp"}));
   for (const std::string& line : Lines(r.out)) {
     if (line != kTextHeader) {
       EXPECT_NE(line.find("\tok\t"), std::string::npos) << line;
@@ -279,7 +307,8 @@ std::string RunPython(const std::string& script, const std::string& argument) {
   if (pid == 0) {
     ::dup2(out[1], 1);
     ::close(out[0]);
-    ::execl("/usr/bin/python3", "python3", "-c", script.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+    ::execl("/usr/bin/python3", "python3", "-c", script.c_str(), argument.c_str(),
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(out[1]);
@@ -310,9 +339,10 @@ TEST(Batch, CsvIsReadBackByPythonsCsvModule) {
       "    for row in csv.reader(f):\n"
       "        print('|'.join(row))\n",
       run.PathOf("t.csv"));
-  std::vector<std::string> expected = {"Path|Status|Pole|Distance|RadialDeviation|TangentialDeviation|"
-                                       "XPosition|YPosition",
-                                       "missing.bmp|missing||||||"};
+  std::vector<std::string> expected = {
+      "Path|Status|Pole|Distance|RadialDeviation|TangentialDeviation|"
+      "XPosition|YPosition",
+      "missing.bmp|missing||||||"};
   for (const std::string& name : names) {
     std::string row = RunTavrel(run.PathOf(name), "0.5", "en_US.UTF-8").row;
     for (char& c : row) c = c == ' ' ? '|' : c;
@@ -335,14 +365,14 @@ TEST(Batch, ResumeAnalysesOnlyTheImagesWithoutAnOkRow) {
   // b appears; a changes, but its ok row is kept: it is not analysed again.
   run.WriteImage("b.bmp", bench::LobeImage(80, 40, 22));
   run.WriteImage("a.bmp", V2UC(10, VUC(10, 0)));
-  ProgramResult r =
-      run.Run(Options({"--fs1", "0.5", "--table", "t.txt", "--resume", "--out", "ov", "a.bmp", "b.bmp", "c.bmp"}));
+  ProgramResult r = run.Run(
+      Options({"--fs1", "0.5", "--table", "t.txt", "--resume", "--out", "ov", "a.bmp", "b.bmp", "c.bmp"}));
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::vector<std::string> second = Lines(run.ReadFile("t.txt"));
-  EXPECT_EQ(second, (std::vector<std::string>{first[0], first[1],
-                                              "b.bmp\tok\t" + RunTavrel(run.PathOf("b.bmp"), "0.5", "en_US.UTF-8").row,
-                                              first[3]}));
+  EXPECT_EQ(second, (std::vector<std::string>{
+                        first[0], first[1],
+                        "b.bmp\tok\t" + RunTavrel(run.PathOf("b.bmp"), "0.5", "en_US.UTF-8").row, first[3]}));
   EXPECT_FALSE(run.Exists("ov/a.bmp"));
   EXPECT_TRUE(run.Exists("ov/b.bmp"));
   EXPECT_FALSE(run.Exists("t.txt.partial"));
@@ -350,7 +380,8 @@ TEST(Batch, ResumeAnalysesOnlyTheImagesWithoutAnOkRow) {
   // Rows of images left out of the series stay, after its rows.
   r = run.Run(Options({"--fs1", "0.5", "--table", "t.txt", "--resume", "c.bmp"}));
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(Lines(run.ReadFile("t.txt")), (std::vector<std::string>{first[0], first[3], first[1], second[2]}));
+  EXPECT_EQ(Lines(run.ReadFile("t.txt")),
+            (std::vector<std::string>{first[0], first[3], first[1], second[2]}));
   EXPECT_NE(r.err.find("keeps 2 rows"), std::string::npos) << r.err;
 
   // A table of the other form is refused and left as it was.
@@ -422,7 +453,8 @@ TEST(Batch, ProgressBarOnATerminalOnly) {
   std::string list;
   for (int i = 0; i < 400; ++i) list += "a.bmp\n";
   run.WriteFile("list.txt", list);
-  const std::vector<std::string> args = {"--fs1", "0.5", "--jobs", "1", "--table", "t.txt", "--list", "list.txt"};
+  const std::vector<std::string> args = {"--fs1",   "0.5",   "--jobs", "1",
+                                         "--table", "t.txt", "--list", "list.txt"};
   const ProgramResult piped = run.Run(Options(args));
   EXPECT_EQ(piped.exitCode, 0);
   EXPECT_EQ(piped.out + piped.err, "");
@@ -492,20 +524,28 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"resume without table", {"--fs1", "0.5", "--resume", "a.bmp"}, "--resume needs --table"},
         UsageCase{"no inputs", {"--fs1", "0.5"}, "no inputs"},
         UsageCase{"missing list file", {"--fs1", "0.5", "--list", "none.txt"}, "cannot read the list file"},
-        UsageCase{"overlay over its own image", {"--fs1", "0.5", "--out", ".", "a.bmp"},
+        UsageCase{"overlay over its own image",
+                  {"--fs1", "0.5", "--out", ".", "a.bmp"},
                   "\"./a.bmp\" would replace the input image \"a.bmp\""},
-        UsageCase{"overlay over another image", {"--fs1", "0.5", "--out", ".", "sub/a.bmp", "a.bmp"},
+        UsageCase{"overlay over another image",
+                  {"--fs1", "0.5", "--out", ".", "sub/a.bmp", "a.bmp"},
                   "would replace the input image \"a.bmp\""},
-        UsageCase{"table over an image", {"--fs1", "0.5", "--table", "./sub/../a.bmp", "a.bmp"},
+        UsageCase{"view over a PNG image",
+                  {"--fs1", "0.5", "--report", ".", "in.png"},
+                  "\"./in.png\" would replace the input image \"in.png\""},
+        UsageCase{"table over an image",
+                  {"--fs1", "0.5", "--table", "./sub/../a.bmp", "a.bmp"},
                   "would replace the input image"},
-        UsageCase{"two overlays of one name", {"--fs1", "0.5", "--out", "ov", "a.bmp", "sub/a.bmp"},
+        UsageCase{"two overlays of one name",
+                  {"--fs1", "0.5", "--out", "ov", "a.bmp", "sub/a.bmp"},
                   "\"ov/a.bmp\" would be written for both the image \"a.bmp\" and the image \"sub/a.bmp\""}));
 
 TEST(Batch, HelpVersionAndWarnings) {
   Batch run;
   ProgramResult r = run.Run(Options({"--help"}));
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* option : {"--fs1", "--params", "--out", "--table", "--csv", "--resume", "--jobs", "--list"}) {
+  for (const char* option :
+       {"--fs1", "--params", "--out", "--report", "--table", "--csv", "--resume", "--jobs", "--list"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   r = run.Run(Options({"--version"}));
