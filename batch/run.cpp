@@ -15,6 +15,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include <tavrel/app/lobe.h>
@@ -310,10 +311,10 @@ int RunSeries(const std::vector<std::string>& series, const RunSettings& setting
   std::vector<size_t> todo;
   std::vector<ImageOutputs> outputs(series.size());
   std::vector<std::vector<std::string>> written(series.size());
-  std::map<std::string, bool> inSeries;
+  std::unordered_set<std::string> inSeries;
   for (size_t i = 0; i < series.size(); ++i) {
     const std::string key = TableKey(settings.format, series[i]);
-    inSeries[key] = true;
+    inSeries.insert(key);
     const auto it = old.byKey.find(key);
     if (it != old.byKey.end() && it->second.status == kStatusOk) {
       rows.Set(i, it->second.text);
@@ -430,6 +431,11 @@ int RunSeries(const std::vector<std::string>& series, const RunSettings& setting
   progress.Finish();
 
   if (done < todo.size()) {
+    // The images that were in progress are done: their rows go to the journal.
+    for (const ImageResult& result : finished) {
+      journal.Append(result.row);
+      ++done;
+    }
     interruptedBy = interruptSignal.load();
     table.Discard();
     std::string what =
