@@ -24,9 +24,15 @@
 #include "morphology/erosion.h"
 #include "morphology/reconstruction.h"
 
+#include "components/extreme_points.h"
 #include "components/filters.h"
 #include "components/labelling.h"
 #include "components/measures.h"
+#include "components/openings.h"
+#include "components/perimeters.h"
+
+#include "distance/euclidean.h"
+#include "distance/geodesic.h"
 
 #include "app/lobe.h"
 #include "app/output.h"

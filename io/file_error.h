@@ -14,8 +14,10 @@
 
 namespace tavrel {
 
+// A file error: the path and the reason (see above).
 class FileError : public std::runtime_error {
  public:
+  // The error of the file `path`; what() gives "path: reason".
   FileError(std::string path, const std::string& reason)
       : std::runtime_error(path + ": " + reason), path_(std::move(path)), reason_(reason) {}
 
@@ -25,6 +27,7 @@ class FileError : public std::runtime_error {
     code_ = code;
   }
 
+  // The file concerned, and what went wrong with it.
   const std::string& path() const noexcept { return path_; }
   const std::string& reason() const noexcept { return reason_; }
   // The operating system's error (errno value, system category), or 0.

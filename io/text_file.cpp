@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include "detail/replace_file.h"
+
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -118,28 +118,12 @@ std::string Convert(std::string_view in, const char* from, const char* to, std::
 
 bool LocaleIsUtf8(const char* codeset) { return codeset != nullptr && std::string_view(codeset) == "UTF-8"; }
 
-// A name for the temporary file of a replacement, unique enough that the
-// O_EXCL retry loop almost never runs twice.
-std::string TemporaryName(const fs::path& target) {
-  static std::atomic<unsigned> counter{0};
-  const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-  const unsigned long long mix = static_cast<unsigned long long>(ticks) * 0x9E3779B97F4A7C15ULL ^
-                                 (static_cast<unsigned long long>(::getpid()) << 20) ^ counter.fetch_add(1);
-  char suffix[24];
-  std::snprintf(suffix, sizeof suffix, "%016llx", mix);
-  fs::path dir = target.parent_path();
-  if (dir.empty()) dir = ".";
-  std::string name(1, '.');  // hidden, beside the target
-  name += target.filename().string();
-  name += ".tmp-";
-  name += suffix;
-  return (dir / name).string();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // TextWriter
+
+TextWriter::TextWriter() = default;
 
 TextWriter::TextWriter(const std::string& path, WriteMode mode) { Open(path, mode); }
 
@@ -160,7 +144,7 @@ TextWriter& TextWriter::operator=(TextWriter&& other) noexcept {
   fd_ = std::exchange(other.fd_, -1);
   mode_ = other.mode_;
   target_ = std::move(other.target_);
-  temporary_ = std::move(other.temporary_);
+  replacement_ = std::move(other.replacement_);
   buffer_ = std::move(other.buffer_);
   failed_ = other.failed_;
   error_ = std::move(other.error_);
@@ -177,7 +161,7 @@ bool TextWriter::Open(const std::string& path, WriteMode mode) {
   if (fd_ >= 0) Close();
   mode_ = mode;
   target_ = path;
-  temporary_.clear();
+  replacement_.reset();
   buffer_.clear();
   failed_ = false;
   error_.clear();
@@ -206,33 +190,13 @@ bool TextWriter::Open(const std::string& path, WriteMode mode) {
     return true;
   }
 
-  // A link is followed so that the file it names is replaced, not the link.
-  std::error_code ec;
-  if (fs::is_symlink(path, ec)) {
-    const fs::path resolved = fs::canonical(path, ec);
-    if (!ec) target_ = resolved.string();
-  }
-  struct stat st {};
-  const bool exists = ::stat(target_.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) {
-    Fail("cannot replace " + path + ": not a regular file");
+  replacement_ = std::make_unique<detail::FileReplacement>(path);
+  if (!replacement_->ok()) {
+    Fail("cannot create " + path + ": " + replacement_->reason());
+    replacement_.reset();
     return false;
   }
-  if (exists && ::access(target_.c_str(), W_OK) != 0) {
-    Fail("cannot replace " + path + ": " + Reason());
-    return false;
-  }
-  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    temporary_ = TemporaryName(target_);
-    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && errno != EEXIST) break;
-  }
-  if (fd_ < 0) {
-    Fail("cannot create " + path + ": " + Reason());
-    temporary_.clear();
-    return false;
-  }
-  if (exists) ::fchmod(fd_, st.st_mode & 07777);
+  fd_ = replacement_->fd();
   return true;
 }
 
@@ -250,15 +214,8 @@ void TextWriter::WriteLine(std::string_view text) {
 }
 
 bool TextWriter::Flush() {
-  size_t done = 0;
-  while (!failed_ && done < buffer_.size()) {
-    const ssize_t w = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      Fail("cannot write " + target_ + ": " + Reason());
-    } else {
-      done += static_cast<size_t>(w);
-    }
+  if (!failed_ && !detail::WriteAll(fd_, buffer_.data(), buffer_.size())) {
+    Fail("cannot write " + target_ + ": " + Reason());
   }
   buffer_.clear();
   return !failed_;
@@ -267,28 +224,27 @@ bool TextWriter::Flush() {
 bool TextWriter::Close() {
   if (fd_ < 0) return false;
   Flush();
-  if (::close(fd_) != 0) Fail("cannot write " + target_ + ": " + Reason());
-  fd_ = -1;
-  if (mode_ == WriteMode::kReplace) {
-    if (!failed_ && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
-      Fail("cannot replace " + target_ + ": " + Reason());
-    }
-    if (failed_) ::unlink(temporary_.c_str());
-    temporary_.clear();
+  const int fd = std::exchange(fd_, -1);
+  if (mode_ == WriteMode::kAppend) {
+    if (::close(fd) != 0) Fail("cannot write " + target_ + ": " + Reason());
+    return !failed_;
   }
+  // The replacement flushes, closes and renames; after a failed write it is
+  // abandoned, and the target stays as it was.
+  if (!failed_ && !replacement_->Commit()) Fail("cannot replace " + target_ + ": " + replacement_->reason());
+  replacement_.reset();
   return !failed_;
 }
 
 void TextWriter::Discard() {
   if (fd_ < 0) return;
-  if (mode_ == WriteMode::kAppend) Flush();
-  buffer_.clear();
-  ::close(fd_);
-  fd_ = -1;
-  if (mode_ == WriteMode::kReplace) {
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
+  if (mode_ == WriteMode::kAppend) {
+    Flush();
+    ::close(fd_);
   }
+  buffer_.clear();
+  fd_ = -1;
+  replacement_.reset();
 }
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "support/file_limits.h"
+
 namespace tavrel {
 namespace {
 
@@ -145,17 +147,12 @@ TEST_F(TextFiles, OpenFailuresAreReported) {
 TEST_F(TextFiles, FailedWriteLeavesTheTargetIntact) {
   const std::string path = Path("out.txt");
   Put(path, "complete\r\n");
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  TextWriter w(path, WriteMode::kReplace);
-  for (int i = 0; i < 20000; ++i) w.WriteLine("a line of the new text");
-  const bool closed = w.Close();
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, SIG_DFL);
+  TextWriter w;
+  const bool closed = test::UnderFileSizeLimit(4096, [&] {
+    w.Open(path, WriteMode::kReplace);
+    for (int i = 0; i < 20000; ++i) w.WriteLine("a line of the new text");
+    return w.Close();
+  });
   EXPECT_FALSE(closed);
   EXPECT_NE(w.Error().find("cannot write"), std::string::npos) << w.Error();
   EXPECT_EQ(Slurp(path), "complete\r\n");
