@@ -15,8 +15,9 @@ Timed, each the best of --repeat rounds taken in turns:
     reading, analysis, the CSV table), and once more with --out (overlays);
   - the Python pool on all cores: Pool(cores).map of read (PIL) + lobe_scipy,
     the pool's start included, the interpreter's start and imports not;
-  - tavrel.batch.analyse(paths, fs1, client) on LocalCluster(n_workers=2),
-    the cluster's start not included.
+  - tavrel.batch.analyse(paths, fs1) on the threads of this process, and
+    with a client of LocalCluster(n_workers=2), the cluster's start not
+    included.
 Every row of ours is checked against the pipeline's numbers.
 
 Usage: /usr/bin/python3 bench/batch_throughput.py [--build build] [--images 500]
@@ -80,22 +81,47 @@ def run_pool(paths, processes):
 
 
 def run_ours(exe, list_path, folder, jobs, overlays):
+    """Seconds, the rows of the CSV table and the peak memory in MB (through
+    /usr/bin/time, whose child starts afresh: a child forked from this
+    process would count the pages it shares with it)."""
     table = os.path.join(folder, "table.csv")
     args = [exe, "--fs1", str(FS1), "--jobs", str(jobs), "--csv", "--table", table, "--list", list_path]
     out_dir = os.path.join(folder, "overlays")
     if overlays:
         shutil.rmtree(out_dir, ignore_errors=True)
         args += ["--out", out_dir]
+    rss_path = os.path.join(folder, "rss.txt")
+    if os.access("/usr/bin/time", os.X_OK):
+        args = ["/usr/bin/time", "-f", "%M", "-o", rss_path] + args
     start = time.perf_counter()
-    proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(proc.pid, 0)
+    r = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     elapsed = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    if proc.returncode != 0:
-        raise SystemExit(f"TavrelBatch ended with {proc.returncode}: {proc.stderr.read().decode()}")
+    if r.returncode != 0:
+        raise SystemExit(f"TavrelBatch ended with {r.returncode}: {r.stderr}")
     with open(table, newline="", encoding="utf-8") as f:
         rows = list(csv.DictReader(f))
-    return elapsed, rows, usage.ru_maxrss / 1024.0
+    rss = None
+    if os.path.exists(rss_path):
+        with open(rss_path) as f:
+            rss = int(f.read().split()[-1]) / 1024.0
+    return elapsed, rows, rss
+
+
+def run_threads(build, paths, repeat):
+    """Seconds of the best of `repeat` calls of tavrel.batch.analyse without a
+    client (the threads of this process), or None without the module."""
+    sys.path.insert(0, os.path.join(build, "python"))
+    try:
+        import tavrel.batch
+    except ImportError:
+        return None
+    best = None
+    for _ in range(repeat):
+        start = time.perf_counter()
+        tavrel.batch.analyse(paths, FS1)
+        elapsed = time.perf_counter() - start
+        best = elapsed if best is None else min(best, elapsed)
+    return best
 
 
 def run_dask(build, paths, repeat):
@@ -157,7 +183,7 @@ def main():
             for j in jobs:
                 t, rows, rss = run_ours(exe, list_path, folder, j, False)
                 ours[j] = t if ours[j] is None else min(ours[j], t)
-                peak[j] = max(peak.get(j, 0.0), rss)
+                peak[j] = max(peak.get(j) or 0.0, rss or 0.0) if rss is not None else None
             t, _, _ = run_ours(exe, list_path, folder, all_cores, True)
             ours_out = t if ours_out is None else min(ours_out, t)
             t, pool_rows = run_pool(paths, all_cores)
@@ -168,6 +194,7 @@ def main():
             if row["Status"] != "ok" or measures_of(row) != [float(v) for v in expected]:
                 raise SystemExit(f"rows differ for {row['Path']}: {row} vs {expected}")
 
+        threads = run_threads(build, paths, args.repeat)
         dask = None if args.no_dask else run_dask(build, paths, args.repeat)
         if dask is not None:
             for row, expected in zip(dask[1], pool_rows):
@@ -183,11 +210,15 @@ def main():
         base = ours[jobs[0]] if jobs[0] == 1 else None
         for j in jobs:
             speed = f"{base / ours[j]:.2f}" if base else "-"
+            rss = f"{peak[j]:.0f}" if peak[j] is not None else "-"
             print(f"| TavrelBatch | {j} | {ours[j]:.3f} | {n / ours[j]:.0f} | {speed} | "
-                  f"{(n / ours[j]) / pool_rate:.2f} | {peak[j]:.0f} |")
+                  f"{(n / ours[j]) / pool_rate:.2f} | {rss} |")
         print(f"| TavrelBatch --out (overlays) | {all_cores} | {ours_out:.3f} | {n / ours_out:.0f} | - | "
               f"{(n / ours_out) / pool_rate:.2f} | - |")
         print(f"| Python Pool, numpy/scipy | {all_cores} | {pool_best:.3f} | {pool_rate:.0f} | - | 1.00 | - |")
+        if threads is not None:
+            print(f"| tavrel.batch.analyse, threads of one process | {all_cores} | {threads:.3f} | "
+                  f"{n / threads:.0f} | - | {(n / threads) / pool_rate:.2f} | - |")
         if dask is not None:
             print(f"| tavrel.batch.analyse, LocalCluster 2 workers x {max(1, all_cores // 2)} threads | "
                   f"{2 * max(1, all_cores // 2)} | {dask[0]:.3f} | {n / dask[0]:.0f} | - | "
