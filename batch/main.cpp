@@ -8,11 +8,14 @@
 // when the command line or a file it names cannot be used (nothing is
 // analysed), 3 when the table or an output folder cannot be written. An
 // interrupted run ends by its signal, the table left as it was.
+#include <malloc.h>
 #include <sched.h>
 
 #include <CLI/CLI.hpp>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
@@ -38,6 +41,24 @@ int AvailableCores() {
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
   return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Each worker thread allocates from an arena of its own, which glibc grows in
+// steps of its top pad (128 KiB by default), each step an mprotect call under
+// the process-wide memory-map lock, dozens per image: steps of 16 MiB keep
+// the workers from queueing on that lock (about a tenth more images per
+// second on all cores). Left alone when the user sets the top pad
+// (MALLOC_TOP_PAD_, GLIBC_TUNABLES) or asks for glibc's defaults
+// (TAVREL_DEFAULT_MALLOC, as the library's own allocator settings).
+void UseLargeTopPad() {
+  const char* optOut = std::getenv("TAVREL_DEFAULT_MALLOC");
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  if ((optOut != nullptr && optOut[0] != '\0' && std::strcmp(optOut, "0") != 0) ||
+      std::getenv("MALLOC_TOP_PAD_") != nullptr ||
+      (tunables != nullptr && std::strstr(tunables, "glibc.malloc.top_pad") != nullptr)) {
+    return;
+  }
+  mallopt(M_TOP_PAD, 16 << 20);
 }
 
 // The threshold fraction from --fs1 or --params, with the program's warning
@@ -75,6 +96,7 @@ bool ThresholdFraction(const std::string& fs1Text, bool fs1Given, const std::str
 int Run(int argc, char** argv) {
   // Numbers are read and written in the user's regional conventions.
   std::setlocale(LC_ALL, "");
+  UseLargeTopPad();
 
   CLI::App app{
       "Analyses the brightest lobe of every image of a series exactly as Tavrel analyses one, on all cores, "

@@ -53,7 +53,8 @@ std::string JournalPath(const std::string& table);
 int RunSeries(const std::vector<std::string>& series, const RunSettings& settings, int& interruptedBy);
 
 // Makes SIGINT, SIGTERM and SIGHUP stop a run in an orderly way (the second
-// one ends the process at once).
+// one ends the process at once); those ignored when the process started
+// (nohup) stay ignored.
 void InstallInterruptHandlers();
 
 }  // namespace tavrel::batch
