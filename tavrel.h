@@ -18,6 +18,9 @@
 #include "io/text_file.h"
 #include "io/tiff.h"
 
+#include "datafiles/curves.h"
+#include "datafiles/exports.h"
+
 #include "intensity/histograms.h"
 #include "intensity/transforms.h"
 

@@ -65,7 +65,9 @@ struct TextBox {
   int y = 0;
   int width = 0;
   int height = 0;
+  // Whether the box holds no pixel.
   bool empty() const { return width <= 0 || height <= 0; }
+  // Equal when position and size are.
   friend bool operator==(const TextBox&, const TextBox&) = default;
 };
 

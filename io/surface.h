@@ -25,6 +25,7 @@ struct Colour {
   uint8_t r = 0;
   uint8_t g = 0;
   uint8_t b = 0;
+  // Equal when the three components are.
   friend bool operator==(const Colour&, const Colour&) = default;
 };
 
@@ -55,6 +56,7 @@ class Surface {
   // A grey surface: `grey` in all three components.
   explicit Surface(const V2UC& grey);
 
+  // The size in pixels; empty: whether it has no pixel.
   int width() const { return width_; }
   int height() const { return height_; }
   bool empty() const { return width_ == 0; }
@@ -76,6 +78,7 @@ class Surface {
   // Cost: one pass over the pixels.
   void ToPlanes(V2UC& TR, V2UC& TG, V2UC& TB) const;
 
+  // Equal when the sizes and every pixel are.
   friend bool operator==(const Surface&, const Surface&) = default;
 
  private:

@@ -2,6 +2,8 @@
 // reader with byte-order-mark decoding, and locale character-set conversion.
 #include "text_file.h"
 
+#include "detail/file_lock.h"
+
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -30,6 +32,7 @@ using detail::AppendUtf8;
 using detail::AppendValidUtf8;
 using detail::IsScalar;
 using detail::ValidUtf8;
+using detail::WellFormedPrefix;
 constexpr std::string_view kReplacement = detail::kReplacementUtf8;
 
 constexpr size_t kFlushAt = 64 * 1024;
@@ -278,6 +281,38 @@ std::string DecodeText(std::string_view bytes, TextEncoding* encoding) {
   return out;
 }
 
+namespace {
+
+// DecodeText for bytes the caller gives up: well-formed UTF-8 without a mark,
+// the common case, is kept as it is instead of being copied.
+std::string DecodeOwned(std::string&& bytes, TextEncoding* encoding) {
+  const unsigned char first = bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]);
+  const bool maybeMarked = first == 0xEF || first == 0xFF || first == 0xFE || first == 0x00;
+  size_t bad = 0;
+  if (!maybeMarked && WellFormedPrefix(bytes, bad) == bytes.size()) {
+    *encoding = TextEncoding::kUtf8;
+    return std::move(bytes);
+  }
+  return DecodeText(bytes, encoding);
+}
+
+// The first CR or LF in [p, end), or `end`. Bytes are tested a word at a time
+// for any value below 0x0E, which holds both (and tab, which is rarer than
+// the digits and letters of a line).
+const char* FindLineEnd(const char* p, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  while (end - p >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if (((w - kOnes * 0x0E) & ~w & (kOnes * 0x80)) != 0) break;
+    p += 8;
+  }
+  while (p < end && *p != '\n' && *p != '\r') ++p;
+  return p;
+}
+
+}  // namespace
+
 bool TextReader::Open(const std::string& path) { return Load(path, false); }
 
 bool TextReader::OpenLocked(const std::string& path) { return Load(path, true); }
@@ -285,7 +320,7 @@ bool TextReader::OpenLocked(const std::string& path) { return Load(path, true); 
 bool TextReader::Load(const std::string& path, bool locked) {
   *this = TextReader();
   // O_NONBLOCK: a FIFO is refused below instead of being waited on.
-  const int fd = ::open(path.c_str(), (locked ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error_ = "cannot open " + path + ": " + Reason();
     return false;
@@ -296,37 +331,31 @@ bool TextReader::Load(const std::string& path, bool locked) {
     ::close(fd);
     return false;
   }
-  struct flock lock {};
-  lock.l_whence = SEEK_SET;  // start 0, length 0: the whole file, however long it grows
-  if (locked) {
-    lock.l_type = F_WRLCK;
-    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-      error_ = "cannot lock " + path + ": " + Reason();
-      ::close(fd);
-      return false;
-    }
+  if (locked && !detail::LockWholeFile(fd, detail::LockKind::kShared)) {
+    error_ = "cannot lock " + path + ": " + Reason();
+    ::close(fd);
+    return false;
   }
-  std::string bytes;
-  bytes.reserve(static_cast<size_t>(st.st_size));
-  char chunk[64 * 1024];
+  // Read straight into the buffer, sized by the file and grown if it grows.
+  std::string bytes(static_cast<size_t>(st.st_size) + 1, '\0');
+  size_t size = 0;
   bool ok = true;
   for (;;) {
-    const ssize_t r = ::read(fd, chunk, sizeof chunk);
+    if (size == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t r = ::read(fd, bytes.data() + size, bytes.size() - size);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
       error_ = "cannot read " + path + ": " + Reason();
       ok = false;
     }
     if (r <= 0) break;
-    bytes.append(chunk, static_cast<size_t>(r));
+    size += static_cast<size_t>(r);
   }
-  if (locked) {
-    lock.l_type = F_UNLCK;
-    ::fcntl(fd, F_OFD_SETLK, &lock);
-  }
+  if (locked) detail::UnlockWholeFile(fd);
   ::close(fd);
   if (!ok) return false;
-  text_ = DecodeText(bytes, &encoding_);
+  bytes.resize(size);
+  text_ = DecodeOwned(std::move(bytes), &encoding_);
   open_ = true;
   return true;
 }
@@ -339,17 +368,25 @@ TextReader TextReader::FromBytes(std::string_view bytes) {
 }
 
 bool TextReader::ReadLine(std::string& line) {
-  line.clear();
+  std::string_view view;
+  const bool more = ReadLine(view);
+  line.assign(view);
+  return more;
+}
+
+bool TextReader::ReadLine(std::string_view& line) {
+  line = {};
   if (!open_ || pos_ >= text_.size()) return false;
-  const size_t end = text_.find_first_of("\r\n", pos_);
-  if (end == std::string::npos) {
-    line.assign(text_, pos_, std::string::npos);
+  const char* begin = text_.data() + pos_;
+  const char* last = text_.data() + text_.size();
+  const char* end = FindLineEnd(begin, last);
+  line = std::string_view(begin, static_cast<size_t>(end - begin));
+  if (end == last) {
     pos_ = text_.size();
     return true;
   }
-  line.assign(text_, pos_, end - pos_);
-  pos_ = end + 1;
-  if (text_[end] == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+  pos_ = static_cast<size_t>(end - text_.data()) + 1;
+  if (*end == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
   return true;
 }
 

@@ -106,13 +106,14 @@ class TextReader {
   // Reads and decodes the file. False, with `Error` set, when it is not a
   // regular file or cannot be read (a FIFO is never waited on).
   bool Open(const std::string& path);
-  // As `Open`, but the file is opened for reading and writing and held under
-  // an exclusive whole-file lock while it is read, so that a writer or another
-  // locking reader cannot change it meanwhile (readers that do not lock still
-  // read it). The lock is an advisory open-file-description lock: it also
-  // excludes other locking readers of the same process. Never waits: false
-  // when the file is locked, cannot be opened for writing, or cannot be read.
-  // The lock is released before the file is closed.
+  // As `Open`, but the file is held under a shared whole-file lock while it is
+  // read, so that a writer that locks (an exclusive lock) cannot change it
+  // meanwhile; other locking readers read it at the same time, and readers
+  // that do not lock are never kept out. The file is opened for reading only,
+  // so a read-only file is read. The lock is an advisory open-file-description
+  // lock: it also excludes the locking writers of the same process. Never
+  // waits: false when a writer holds the lock, or when the file cannot be
+  // opened or read. The lock is released before the file is closed.
   bool OpenLocked(const std::string& path);
   // A reader over bytes the caller read itself.
   static TextReader FromBytes(std::string_view bytes);
@@ -122,6 +123,9 @@ class TextReader {
   // The next line into `line`; false, with `line` cleared, at the end of the
   // text (or when nothing is open), so an empty line is told apart from the end.
   bool ReadLine(std::string& line);
+  // The same without a copy: `line` views the reader's text and stays valid
+  // while the reader lives and is not opened again.
+  bool ReadLine(std::string_view& line);
   // The rest of the text from the current position, line ends included.
   std::string ReadToEnd();
 

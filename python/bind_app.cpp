@@ -89,15 +89,15 @@ void BindApp(Binder& b) {
   b.Def("AnalyseLobe", &AnalyseLobe);
   m.attr("kExitInputImage") = kExitInputImage;
   py::enum_<LobeInput> input(m, "LobeInput", b.Doc("", "LobeInput"));
-  for (const auto& [name, v] : {std::pair{"kRead", LobeInput::kRead},
-                                {"kNoPath", LobeInput::kNoPath},
-                                {"kMissing", LobeInput::kMissing},
-                                {"kNotAFile", LobeInput::kNotAFile},
-                                {"kUndecodable", LobeInput::kUndecodable},
-                                {"kEmptyImage", LobeInput::kEmptyImage},
-                                {"kTooLarge", LobeInput::kTooLarge},
-                                {"kOutOfMemory", LobeInput::kOutOfMemory}})
-    input.value(name, v, b.Doc("LobeInput", name));
+  EnumValues(b, input, "LobeInput",
+             {{"kRead", LobeInput::kRead},
+              {"kNoPath", LobeInput::kNoPath},
+              {"kMissing", LobeInput::kMissing},
+              {"kNotAFile", LobeInput::kNotAFile},
+              {"kUndecodable", LobeInput::kUndecodable},
+              {"kEmptyImage", LobeInput::kEmptyImage},
+              {"kTooLarge", LobeInput::kTooLarge},
+              {"kOutOfMemory", LobeInput::kOutOfMemory}});
   b.Def("ReadLobeImage", &ReadLobeImage);
   b.Def("LobeInputMessage", &LobeInputMessage);
 

@@ -30,12 +30,6 @@ std::string GetAttributeHeld(const HeldElement& elem, const std::string& Attribu
 
 Bytes Utf8ToCodePageBytes(std::string_view utf8) { return {Utf8ToCodePage(utf8)}; }
 
-template <class E>
-void Values(Binder& b, py::enum_<E>& e, const char* scope,
-            std::initializer_list<std::pair<const char*, E>> values) {
-  for (const auto& [name, v] : values) e.value(name, v, b.Doc(scope, name));
-}
-
 }  // namespace
 
 TAVREL_SPELLED_AS(HeldElement, "Element")
@@ -46,11 +40,11 @@ void BindIo(Binder& b) {
 
   // Bitmaps.
   py::enum_<PixelLayout> layout(m, "PixelLayout", b.Doc("", "PixelLayout"));
-  Values(b, layout, "PixelLayout",
-         {{"Indexed8", PixelLayout::Indexed8},
-          {"Bgr24", PixelLayout::Bgr24},
-          {"Bgra32", PixelLayout::Bgra32},
-          {"Other", PixelLayout::Other}});
+  EnumValues(b, layout, "PixelLayout",
+             {{"Indexed8", PixelLayout::Indexed8},
+              {"Bgr24", PixelLayout::Bgr24},
+              {"Bgra32", PixelLayout::Bgra32},
+              {"Other", PixelLayout::Other}});
   py::class_<Bitmap> bitmap(m, "Bitmap", b.Doc("", "Bitmap"));
   bitmap.def(py::init<>())
       .def_readwrite("width", &Bitmap::width)
@@ -112,8 +106,8 @@ void BindIo(Binder& b) {
   b.Static(conventions, "French", &NumberConventions::French);
   b.Static(conventions, "English", &NumberConventions::English);
   py::enum_<NumberStyle> style(m, "NumberStyle", b.Doc("", "NumberStyle"));
-  Values(b, style, "NumberStyle",
-         {{"kPlain", NumberStyle::kPlain}, {"kPermissive", NumberStyle::kPermissive}});
+  EnumValues(b, style, "NumberStyle",
+             {{"kPlain", NumberStyle::kPlain}, {"kPermissive", NumberStyle::kPermissive}});
 
   b.Def("ParseInt", &ParseInt);
   b.Def("ParseDoubleTolerant", &ParseDoubleTolerant);
@@ -131,7 +125,7 @@ void BindIo(Binder& b) {
 
   // Text files.
   py::enum_<WriteMode> mode(m, "WriteMode", b.Doc("", "WriteMode"));
-  Values(b, mode, "WriteMode", {{"kReplace", WriteMode::kReplace}, {"kAppend", WriteMode::kAppend}});
+  EnumValues(b, mode, "WriteMode", {{"kReplace", WriteMode::kReplace}, {"kAppend", WriteMode::kAppend}});
   py::class_<TextWriter> writer(m, "TextWriter", b.Doc("", "TextWriter"));
   writer.def(py::init<>())
       .def(py::init([](const PathArg& path, WriteMode mode) { return new TextWriter(path, mode); }),
@@ -157,20 +151,21 @@ void BindIo(Binder& b) {
   b.Method(writer, "Error", &TextWriter::Error);
 
   py::enum_<TextEncoding> encoding(m, "TextEncoding", b.Doc("", "TextEncoding"));
-  Values(b, encoding, "TextEncoding",
-         {{"kUtf8", TextEncoding::kUtf8},
-          {"kUtf8Bom", TextEncoding::kUtf8Bom},
-          {"kUtf16LE", TextEncoding::kUtf16LE},
-          {"kUtf16BE", TextEncoding::kUtf16BE},
-          {"kUtf32LE", TextEncoding::kUtf32LE},
-          {"kUtf32BE", TextEncoding::kUtf32BE}});
+  EnumValues(b, encoding, "TextEncoding",
+             {{"kUtf8", TextEncoding::kUtf8},
+              {"kUtf8Bom", TextEncoding::kUtf8Bom},
+              {"kUtf16LE", TextEncoding::kUtf16LE},
+              {"kUtf16BE", TextEncoding::kUtf16BE},
+              {"kUtf32LE", TextEncoding::kUtf32LE},
+              {"kUtf32BE", TextEncoding::kUtf32BE}});
   py::class_<TextReader> reader(m, "TextReader", b.Doc("", "TextReader"));
   reader.def(py::init<>());
   b.Method(reader, "Open", &TextReader::Open);
   b.Method(reader, "OpenLocked", &TextReader::OpenLocked);
   b.Static(reader, "FromBytes", &TextReader::FromBytes);
   b.Method(reader, "IsOpen", &TextReader::IsOpen);
-  b.Method(reader, "ReadLine", &TextReader::ReadLine);
+  // The form that views the reader's text is the same call from Python.
+  b.Method(reader, "ReadLine", static_cast<bool (TextReader::*)(std::string&)>(&TextReader::ReadLine));
   b.Method(reader, "ReadToEnd", &TextReader::ReadToEnd);
   b.Method(reader, "Encoding", &TextReader::Encoding);
   b.Method(reader, "Error", &TextReader::Error);
@@ -244,22 +239,22 @@ void BindIo(Binder& b) {
   b.Def("LabelFont", &LabelFont);
   b.Def("ResolveFont", &ResolveFont);
   b.Def("MeasureText", &MeasureText);
-  b.Def<bool(Surface&, const std::string&, const Font&, Colour, int, int), 0, InOut(0)>(
+  b.Def<bool(Surface&, const std::string&, const Font&, Colour, int, int), 0, InPlace(0)>(
       "AffichageLueurExterne", &AffichageLueurExterne);
-  b.Def<bool(Surface&, const std::string&, const Font&, int, int), 0, InOut(0)>("AffichageLueurExterne",
-                                                                                &AffichageLueurExterne);
-  b.Def<bool(Surface&, const std::string&, int, int), 0, InOut(0)>("AffichageLueurExterne",
-                                                                   &AffichageLueurExterne);
+  b.Def<bool(Surface&, const std::string&, const Font&, int, int), 0, InPlace(0)>("AffichageLueurExterne",
+                                                                                  &AffichageLueurExterne);
+  b.Def<bool(Surface&, const std::string&, int, int), 0, InPlace(0)>("AffichageLueurExterne",
+                                                                     &AffichageLueurExterne);
   b.Def("CreateLUTGlow", &CreateLUTGlow);
   b.Def("CreateLUTInvGlow", &CreateLUTInvGlow);
   b.Def("ApplyLUT", &ApplyLUT);
 
   // Parameter documents.
   py::enum_<DocumentStatus> status(m, "DocumentStatus", b.Doc("", "DocumentStatus"));
-  Values(b, status, "DocumentStatus",
-         {{"kLoaded", DocumentStatus::kLoaded},
-          {"kUnreadable", DocumentStatus::kUnreadable},
-          {"kNotWellFormed", DocumentStatus::kNotWellFormed}});
+  EnumValues(b, status, "DocumentStatus",
+             {{"kLoaded", DocumentStatus::kLoaded},
+              {"kUnreadable", DocumentStatus::kUnreadable},
+              {"kNotWellFormed", DocumentStatus::kNotWellFormed}});
   py::class_<HeldElement> element(m, "Element", b.Doc("", "Element"));
   element.def(py::init<>())
       .def("__bool__", [](const HeldElement& e) { return static_cast<bool>(e.element); })

@@ -4,6 +4,8 @@
 //   b.Def<V2I(const V2UC&, int&)>("LabelCC", &LabelCC);   // labels, n = LabelCC(mask)
 //   b.Def("Erode", &Erode);                                // not overloaded: deduced
 //   b.Def<void(V2UC&, int, int), InOut(0)>("Resize", &Resize);
+//   b.Def<bool(Surface&, const std::string&, int, int), 0, InPlace(0)>(...);  // drawn on in place
+//   b.DefSelected<V2I(const V2UC&, VI&, VI&)>("F", &F, "X1");            // F(I, X1=True)
 //   b.Method(writer_class, "Open", &TextWriter::Open);
 //
 // Parameters that the function writes (non-const references, non-const
@@ -11,11 +13,15 @@
 // the return value, in the order of the declaration (`ok, IM, IR, IG, IB =
 // BmpToV2UC(path)`; a void function with one output returns it alone).
 // A shorter overload that only drops outputs takes the same Python arguments
-// as the full one and is not bound: the full one serves both. Parameters
-// marked InOut are taken from Python and returned as well (the
-// in-place operations). File names (`const std::string&`) take str, bytes or
-// os.PathLike. Free functions run without the GIL; methods of the stateful
-// classes keep it, so that two threads cannot use one object at once.
+// as the full one and is not bound: the full one serves both; an overload
+// with the same Python arguments and other results is selected by a
+// keyword-only flag (DefSelected). Parameters marked InOut are taken from
+// Python and returned as well (the in-place operations on arrays); objects
+// marked in the third template argument are changed in place. File names
+// (`const std::string&`) take str, bytes or os.PathLike. Free functions run
+// without the GIL; methods of the stateful classes and functions that change
+// an object in place keep it, so that two threads cannot use one object at
+// once.
 //
 // Docstrings and parameter names come from the header comment above each
 // declaration (python/header_docs.inc, written by scripts/header_docs.py at
@@ -30,6 +36,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -115,6 +122,8 @@ std::string Spelling() {
 
 // Parameter k (from 0) taken from Python and returned as well.
 constexpr uint64_t InOut(int k) { return uint64_t{1} << k; }
+// Parameter k (from 0), an object, changed in place.
+constexpr uint64_t InPlace(int k) { return uint64_t{1} << k; }
 
 enum class Role { kIn, kOut, kInOut };
 
@@ -430,11 +439,19 @@ class Binder {
   std::vector<Pending> pending_;
 };
 
+// The values of a bound enumeration, each with the comment of its header.
+template <class E>
+void EnumValues(Binder& b, py::enum_<E>& e, const char* scope,
+                std::initializer_list<std::pair<const char*, E>> values) {
+  for (const auto& [name, v] : values) e.value(name, v, b.Doc(scope, name));
+}
+
 // The families, each in its python/bind_<family>.cpp (module.cpp lists them).
 void BindContainers(Binder& b);
 void BindIo(Binder& b);
 void BindIntensity(Binder& b);
 void BindMorphology(Binder& b);
+void BindDatafiles(Binder& b);
 void BindComponents(Binder& b);
 void BindDistance(Binder& b);
 void BindApp(Binder& b);

@@ -15,7 +15,8 @@
 // A dimension above 2^31 - 1 raises ValueError: sizes are int in the library.
 // Out: a new C-ordered array of the container's shape, (H, W) from the row
 // count and the length of row 0, (Z, H, W) for a volume; an image without
-// rows gives shape (0, 0).
+// rows gives shape (0, 0). A result whose rows differ in length (curves of a
+// file) comes out as a list of arrays of one dimension less instead.
 //
 // The copies run without the GIL when they are large, so that other Python
 // threads go on meanwhile.
@@ -162,6 +163,40 @@ py::array ToArray(const C& c) {
   return a;
 }
 
+// Whether the rows of an image (the planes and rows of a volume) all have the
+// sizes of the first.
+template <class C>
+bool Rectangular(const C& c) {
+  constexpr int N = Shape<C>::rank;
+  if constexpr (N == 1) {
+    return true;
+  } else {
+    for (const auto& part : c) {
+      if (part.size() != c[0].size()) return false;
+      if constexpr (N == 3) {
+        for (const auto& row : part)
+          if (row.size() != c[0][0].size()) return false;
+      }
+    }
+    return true;
+  }
+}
+
+// A result as Python gets it: an array when it is rectangular; otherwise (a
+// list of curves of different lengths, say) a list of arrays of one
+// dimension less, so that nothing is cut or padded.
+template <class C>
+py::object ToPython(const C& c) {
+  if constexpr (Shape<C>::rank == 1) {
+    return ToArray(c);
+  } else {
+    if (Rectangular(c)) return ToArray(c);
+    py::list parts;
+    for (const auto& part : c) parts.append(ToPython(part));
+    return parts;
+  }
+}
+
 // Whether `a` has the container's rank and dtype, in native byte order.
 template <class C>
 bool Matches(const py::array& a) {
@@ -265,7 +300,7 @@ struct container_caster {
   operator C&&() && { return std::move(Value()); }
 
   static handle cast(const C& src, return_value_policy, handle) {
-    return tavrel::python::ToArray(src).release();
+    return tavrel::python::ToPython(src).release();
   }
   static handle cast(const C* src, return_value_policy policy, handle parent) {
     return src == nullptr ? none().release() : cast(*src, policy, parent);

@@ -78,7 +78,7 @@ def main(path):
     out = [
         "# Type stub of the module tavrel, written by python/make_stub.py from the built module.",
         "import os",
-        "from typing import Any, ClassVar, List, Optional, Tuple, overload",
+        "from typing import Any, ClassVar, List, Literal, Optional, Tuple, overload",
         "",
         "import numpy",
         "from numpy.typing import NDArray",

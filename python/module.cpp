@@ -99,6 +99,7 @@ PYBIND11_MODULE(tavrel, m) {
   // The families, in the order of the library's layers.
   tp::BindContainers(b);
   tp::BindIo(b);
+  tp::BindDatafiles(b);
   tp::BindIntensity(b);
   tp::BindMorphology(b);
   tp::BindComponents(b);

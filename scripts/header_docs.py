@@ -303,13 +303,13 @@ def doxygen_filter(path):
     for k, line in enumerate(header.lines):
         # A declaration that shares the block above gets a copy of it.
         for shared in header.shared.get(k, []):
-            out.append(doc_line(header.lines[shared]))
+            out.extend(doc_lines(header.lines, shared, header.shared[k]))
         if k in header.top_lines:
             if k == header.top_lines[0]:
                 out.append("/// \\file")
-            out.append(doc_line(line))
+            out.extend(doc_lines(header.lines, k, header.top_lines))
         elif header.marks.get(k) == "doc":
-            out.append(doc_line(line))
+            out.extend(doc_lines(header.lines, k, [j for j, m in header.marks.items() if m == "doc"]))
         elif header.marks.get(k) == "member":
             code = strip_trailing_comment(line)
             out.append(f"{code}  ///< {doxy_escape(trailing_comment(line))}")
@@ -333,13 +333,18 @@ def check_warnings(path):
     return 1 if failing else 0
 
 
-def doc_line(line):
+def doc_lines(lines, k, block):
+    """Line k of a comment block (whose lines are `block`) as Doxygen lines.
+    Indented lines (tables, sketches) keep their layout as typewriter lines."""
+    line = lines[k]
     indent = line[:len(line) - len(line.lstrip())]
     text = comment_text(line)
-    # Indented lines (tables, sketches) keep their layout as code lines.
     if text.startswith("  "):
-        return f"{indent}/// <tt>{doxy_escape(text).replace(' ', '&nbsp;')}</tt><br>"
-    return f"{indent}/// {doxy_escape(text)}"
+        kept = doxy_escape(text).replace(" ", "&nbsp;")
+        # A paragraph break before a run of them, so that no brief runs into it.
+        before = k - 1 in block and not comment_text(lines[k - 1]).startswith("  ")
+        return ([f"{indent}///"] if before else []) + [f"{indent}/// <tt>{kept}</tt><br>"]
+    return [f"{indent}/// {doxy_escape(text)}"]
 
 
 # ---------------------------------------------------------------- docstrings

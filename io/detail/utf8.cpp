@@ -1,6 +1,8 @@
 // UTF-8 encoding and repair.
 #include "utf8.h"
 
+#include <cstring>
+
 namespace tavrel::detail {
 
 void AppendUtf8(std::string& out, uint32_t cp) {
@@ -21,16 +23,18 @@ void AppendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
-void AppendValidUtf8(std::string& out, std::string_view in) {
+size_t WellFormedPrefix(std::string_view in, size_t& bad) {
   const size_t n = in.size();
   size_t i = 0;
-  while (i < n) {
-    // ASCII runs are copied whole.
-    size_t j = i;
-    while (j < n && static_cast<unsigned char>(in[j]) < 0x80) ++j;
-    out.append(in.data() + i, j - i);
-    i = j;
-    if (i == n) break;
+  for (;;) {
+    while (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, in.data() + i, 8);
+      if ((w & 0x8080808080808080ULL) != 0) break;
+      i += 8;
+    }
+    while (i < n && static_cast<unsigned char>(in[i]) < 0x80) ++i;
+    if (i == n) return n;
     const unsigned char c = static_cast<unsigned char>(in[i]);
     size_t len = 0;
     uint32_t cp = 0, least = 0;
@@ -47,12 +51,22 @@ void AppendValidUtf8(std::string& out, std::string_view in) {
         cp = (cp << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
       }
     }
-    if (len > 0 && k == len && cp >= least && IsScalar(cp)) {
-      out.append(in.data() + i, len);
-    } else {
-      out += kReplacementUtf8;
+    if (len == 0 || k != len || cp < least || !IsScalar(cp)) {
+      bad = k;
+      return i;
     }
-    i += k;
+    i += len;
+  }
+}
+
+void AppendValidUtf8(std::string& out, std::string_view in) {
+  while (!in.empty()) {
+    size_t bad = 0;
+    const size_t good = WellFormedPrefix(in, bad);
+    out.append(in.data(), good);
+    if (good == in.size()) break;
+    out += kReplacementUtf8;
+    in.remove_prefix(good + bad);
   }
 }
 

@@ -3,6 +3,7 @@
 // the characters of any byte string it is given).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,13 @@ inline bool IsScalar(uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp 
 
 // Appends the UTF-8 form of the scalar value `cp`.
 void AppendUtf8(std::string& out, uint32_t cp);
+
+// The length of the longest well-formed UTF-8 prefix of `in`. Where it stops
+// short, `bad` receives the length of the malformed sequence there (a bad lead
+// byte, missing continuation bytes, an overlong form, a surrogate, a value
+// beyond U+10FFFF), which one U+FFFD replaces. ASCII runs are skipped a word
+// at a time.
+size_t WellFormedPrefix(std::string_view in, size_t& bad);
 
 // Copies UTF-8, replacing each malformed sequence (a bad lead byte, missing
 // continuation bytes, an overlong form, a surrogate, a value beyond U+10FFFF)

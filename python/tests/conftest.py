@@ -19,7 +19,7 @@ class Reference:
     def __getitem__(self, case):
         prefix = case + "."
         return {f[len(prefix):-4]: np.load(os.path.join(self.folder, f))
-                for f in os.listdir(self.folder) if f.startswith(prefix)}
+                for f in os.listdir(self.folder) if f.startswith(prefix) and f.endswith(".npy")}
 
 
 @pytest.fixture(scope="session")

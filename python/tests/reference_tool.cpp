@@ -57,6 +57,8 @@ class Writer {
  public:
   explicit Writer(std::string folder) : folder_(std::move(folder)) {}
   void Case(const std::string& name) { case_ = name; }
+  // A file of the case, beside its arrays: FOLDER/<case>.<name>.
+  std::string Path(const std::string& name) const { return folder_ + "/" + case_ + "." + name; }
 
   template <class C>
   void Put(const std::string& name, const C& c) {
@@ -250,6 +252,20 @@ const std::map<std::string, std::function<void(Writer&)>> kCases{
        view.ToPlanes(TR, TG, TB);
        w.Put("view_TR", TR);
        w.Put("view_TB", TB);
+     }},
+    {"datafiles",
+     [](Writer& w) {
+       // Two curves of different lengths and a title, under the C locale.
+       const VD x1{0.0, 0.5, 1.25}, y1{3.0, -1.0, 2.5}, x2{10.0, 11.0}, y2{1e-5, 7.0};
+       const std::string cur = w.Path("curves.cur");
+       SauvegardeCUR(cur, x1, y1, 2, 255, 0, 0, 255, false);
+       SauvegardeCUR(cur, x2, y2, 1, 0, 128, 0, 255, true);
+       SauvegardeCUR(cur, std::string("Spectre"), true);
+       w.Put("x1", x1);
+       w.Put("y1", y1);
+       w.Put("x2", x2);
+       w.Put("y2", y2);
+       SauvegardeARW(w.Path("signal.arw"), x1, y1);
      }},
     {"app",
      [](Writer& w) {

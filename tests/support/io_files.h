@@ -3,8 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -71,6 +73,16 @@ void ExpectSystemFileError(Operation operation, const std::string& path, int err
                 reason.compare(reason.size() - words.size(), words.size(), words) == 0)
         << e.what();
   }
+}
+
+// The whole file as text bytes, and a file made of `bytes`.
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteText(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 }  // namespace tavrel::test
