@@ -90,9 +90,12 @@ def analyse(paths, fs1, client=None, *, table=None, csv=False, conventions=None)
     LC_NUMERIC, which Python leaves at "C" until locale.setlocale(locale.LC_ALL,
     "")), or with csv=True the CSV form.
     Returns: a list of dicts, one per path (see the module's documentation).
+    Raises TypeError when `paths` is a single path rather than a sequence.
     A picture in a layout that is read as zeros (a 1-, 4- or 16-bit BMP) gives
     a warning, as the program's.
     """
+    if isinstance(paths, (str, bytes, os.PathLike)):
+        raise TypeError("paths is one path; give a list of paths, such as [path]")
     paths = [os.fsdecode(os.fspath(p)) for p in paths]
     fs1 = float(fs1)
     if client is None:

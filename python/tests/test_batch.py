@@ -99,6 +99,8 @@ def test_pictures_read_as_zeros_warn_and_an_empty_series_has_the_header(tmp_path
         rows = tavrel.batch.analyse([one_bit], 0.5)
     assert rows == [{"Path": one_bit, "Status": "ok", "Pole": 1, "Distance": -1.0, "RadialDeviation": -2.0,
                      "TangentialDeviation": -2.0, "XPosition": -2.0, "YPosition": -2.0}]
+    with pytest.raises(TypeError, match="one path"):
+        tavrel.batch.analyse(one_bit, 0.5)
     assert tavrel.batch.analyse([], 0.5, table=tmp_path / "empty.csv", csv=True) == []
     assert (tmp_path / "empty.csv").read_bytes() == \
         b"Path,Status,Pole,Distance,RadialDeviation,TangentialDeviation,XPosition,YPosition\r\n"
