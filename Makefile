@@ -17,7 +17,7 @@ all: build
 build-program:
 	$(call deps,build)
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) > /dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target Tavrel lobe_view
+	@cmake --build $(BUILD) -j $(JOBS) --target Tavrel TavrelBatch lobe_view
 
 # Everything: library, programs, tests and benchmarks.
 build:

@@ -2,6 +2,7 @@
 // Each family binds its functions in python/bind_<family>.cpp; this file
 // lists the families, translates the library's exceptions and holds the
 // header comments that document everything.
+#include <dlfcn.h>
 #include <pybind11/pybind11.h>
 
 #include <string>
@@ -26,6 +27,17 @@ const std::vector<std::pair<const char*, const char*>>& HeaderTops() {
 }
 
 namespace {
+
+// The folder of the module's pure-Python submodules (tavrel.batch): "tavrel"
+// beside the module's own file, wherever it was loaded from. Empty when the
+// loader cannot say.
+std::string SubmoduleFolder() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&SubmoduleFolder), &info) == 0 || info.dli_fname == nullptr) return {};
+  const std::string file = info.dli_fname;
+  const size_t slash = file.rfind('/');
+  return (slash == std::string::npos ? std::string(".") : file.substr(0, slash)) + "/tavrel";
+}
 
 std::string ModuleDoc() {
   std::string doc =
@@ -63,6 +75,10 @@ PYBIND11_MODULE(tavrel, m) {
   namespace py = pybind11;
   m.doc() = tp::ModuleDoc();
   m.attr("__version__") = TAVREL_VERSION_STRING;
+  // A __path__ makes the module a package whose submodules are searched in
+  // that folder: `import tavrel.batch` finds tavrel/batch.py there.
+  const std::string submodules = tp::SubmoduleFolder();
+  if (!submodules.empty()) m.attr("__path__") = py::make_tuple(submodules);
 
   // tavrel::FileError: an OSError with the path in .filename, the reason in
   // .strerror and the system's error number, when there is one, in .errno.

@@ -72,6 +72,7 @@ if [ -n "$module" ]; then
   python=$(sed -n 's/^Python3_EXECUTABLE:FILEPATH=//p' "$build/CMakeCache.txt")
   [ -f "$(dirname "$module")/tavrel.pyi" ] || { echo "check-consumer: tavrel.pyi was not installed" >&2; exit 1; }
   PYTHONPATH=$(dirname "$module") "${python:-python3}" -c \
-    "import tavrel; assert tavrel.__file__.startswith('$work/prefix'); help(tavrel.LabelCC)" |
+    "import tavrel, tavrel.batch; assert tavrel.__file__.startswith('$work/prefix');
+assert tavrel.batch.__file__.startswith('$work/prefix'); help(tavrel.LabelCC)" |
     grep -q "Labels the 8-connected components" || { echo "check-consumer: the installed module fails" >&2; exit 1; }
 fi

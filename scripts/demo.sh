@@ -4,7 +4,9 @@
 # prints the export table and the path of the overlay, and converts the
 # overlay to <build>/demo/overlay.png (twice the size, for viewing). Then
 # writes the annotated view of the same analysis to <build>/demo/view.png
-# (lobe_view, built beside the program).
+# (lobe_view, built beside the program). Last, makes a series of rotated and
+# noisy copies of the example (scripts/make_series.py) in <build>/demo/series/,
+# runs TavrelBatch over it and prints the first rows of its table.
 #
 # Usage: scripts/demo.sh [build folder] [--update-docs]
 #   --update-docs  also copies the overlay PNG to docs/demo-overlay.png and the
@@ -64,3 +66,18 @@ if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c "import PIL" 2>/dev/null; then
     echo "Copied to $root/docs/demo-overlay.png and $root/docs/demo-view.png"
   fi
 fi
+
+# The batch program over a series made from the example.
+series="$demo/series"
+rm -rf "$series" "$demo/series-overlays" "$demo/series.txt"
+python3 "$root/scripts/make_series.py" "$series" 36
+status=0
+(cd "$demo" && "$bin_dir/bin/TavrelBatch" --fs1 0.5 --table series.txt --out series-overlays series) || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "demo: TavrelBatch ended with exit status $status" >&2
+  exit 1
+fi
+echo
+echo "TavrelBatch table ($demo/series.txt), first rows:"
+head -n 8 "$demo/series.txt" | tr -d '\r'
+echo "... $(($(wc -l < "$demo/series.txt") - 1)) rows; overlays in $demo/series-overlays/"

@@ -18,7 +18,7 @@ set -euo pipefail
 packages_of() {
   case "$1" in
     build) echo g++ cmake make pkg-config libxml2-dev libtiff-dev libpng-dev libcairo2-dev libfontconfig-dev \
-      fonts-liberation libcli11-dev ;;
+      fonts-liberation libcli11-dev python3 ;;
     test) echo libgtest-dev libgmock-dev locales-all python3 python3-dev python3-numpy python3-pil \
       python3-tifffile python3-pytest pybind11-dev python3-distributed python3-scipy python3-skimage ;;
     bench) echo libbenchmark-dev python3 python3-numpy python3-opencv python3-scipy python3-skimage ;;
