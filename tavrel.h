@@ -20,6 +20,7 @@
 #include "intensity/transforms.h"
 
 #include "morphology/erosion.h"
+#include "morphology/extrema.h"
 #include "morphology/reconstruction.h"
 
 #include "components/filters.h"

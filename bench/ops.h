@@ -33,11 +33,11 @@ struct Inputs {
 // What an operation hands back: exactly one of the image kinds, or vectors,
 // or raw samples of any element type.
 struct Output {
-  V2UC bytes;                // written as a PGM
-  V2I labels;                // written as little-endian int32, H rows of W
-  std::vector<VI> vectors;   // per-component vectors, one after the other
-  long long count = -1;      // component count where the operation reports one
-  std::string extra;         // extra JSON members, without braces
+  V2UC bytes;               // written as a PGM
+  V2I labels;               // written as little-endian int32, H rows of W
+  std::vector<VI> vectors;  // per-component vectors, one after the other
+  long long count = -1;     // component count where the operation reports one
+  std::string extra;        // extra JSON members, without braces
   // Any other result: the samples as they lie in memory (little-endian), of
   // numpy dtype `dtype` ("u1", "i4", "f8", ...), with `shape` (outermost
   // first) reported in the JSON report as "dtype" and "shape".
@@ -83,11 +83,16 @@ struct Output {
 
   template <typename T>
   static const char* Dtype() {
-    if constexpr (std::is_same_v<T, uint8_t>) return "u1";
-    else if constexpr (std::is_same_v<T, int>) return "i4";
-    else if constexpr (std::is_same_v<T, unsigned>) return "u4";
-    else if constexpr (std::is_same_v<T, double>) return "f8";
-    else static_assert(sizeof(T) == 0, "no dtype for this element type");
+    if constexpr (std::is_same_v<T, uint8_t>)
+      return "u1";
+    else if constexpr (std::is_same_v<T, int>)
+      return "i4";
+    else if constexpr (std::is_same_v<T, unsigned>)
+      return "u4";
+    else if constexpr (std::is_same_v<T, double>)
+      return "f8";
+    else
+      static_assert(sizeof(T) == 0, "no dtype for this element type");
   }
   template <typename C>
   void Shape(const C& c, size_t depth) {
