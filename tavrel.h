@@ -22,6 +22,7 @@
 #include "morphology/erosion.h"
 #include "morphology/extrema.h"
 #include "morphology/reconstruction.h"
+#include "morphology/watershed.h"
 
 #include "components/filters.h"
 #include "components/labelling.h"

@@ -31,7 +31,8 @@ V2UC HMaxima(const V2UC& I, int h) {
   const int H = GetH(I), W = GetW(I);
   if (W == 0 || H == 0 || !detail::IsRectangular(I)) return I;
   const auto hb = static_cast<uint8_t>(h);
-  const V2UC lowered = detail::MapRaster<uint8_t>(I, [hb](uint8_t v) { return uint8_t(v > hb ? v - hb : 0); });
+  const V2UC lowered =
+      detail::MapRaster<uint8_t>(I, [hb](uint8_t v) { return uint8_t(v > hb ? v - hb : 0); });
   const V2UC R = RecMorpho(I, lowered);
 
   // Domes: the pixels below their image value after reconstruction, labelled.
@@ -70,7 +71,8 @@ V2UC HMaxima(const V2D& I, double h) {
   const V2D R = RecMorpho(I, lowered);
   const double reach = h * 0.99999;
   // A NaN difference fails the comparison and gives 0.
-  return detail::ZipRaster<uint8_t>(I, R, [reach](double a, double b) { return uint8_t(a - b >= reach ? 255 : 0); });
+  return detail::ZipRaster<uint8_t>(
+      I, R, [reach](double a, double b) { return uint8_t(a - b >= reach ? 255 : 0); });
 }
 
 V2UC HMaximaAll(const V2UC& IM, int h) {

@@ -148,14 +148,20 @@ INSTANTIATE_TEST_SUITE_P(
     WorkedExamples, HMaximaBytes,
     testing::Values(ByteCase{"single peak of 10, h 5, is marked", OnePeak(), 5, {{3, 2}}},
                     ByteCase{"single peak of 10, h 11, is too low", OnePeak(), 11, {}},
-                    ByteCase{"plateaus 100 and 105 over a pass of 90, h 5, both", TwoPlateausJoinedByAPass(), 5,
+                    ByteCase{"plateaus 100 and 105 over a pass of 90, h 5, both",
+                             TwoPlateausJoinedByAPass(),
+                             5,
                              {{1, 1}, {7, 1}}},
                     ByteCase{"plateaus 100 and 105 over a pass of 90, h 12, only the higher",
-                             TwoPlateausJoinedByAPass(), 12, {{7, 1}}},
+                             TwoPlateausJoinedByAPass(),
+                             12,
+                             {{7, 1}}},
                     ByteCase{"three-pixel top gives its middle", RowTop({4, 5, 6}), 10, {{5, 0}}},
                     ByteCase{"two-pixel top gives its left pixel (truncation)", RowTop({4, 5}), 10, {{4, 0}}},
                     ByteCase{"ring-shaped top: the marker falls off the top",
-                             reference::Mask({"#####", "#...#", "#####"}), 100, {{2, 1}}}),
+                             reference::Mask({"#####", "#...#", "#####"}),
+                             100,
+                             {{2, 1}}}),
     [](const testing::TestParamInfo<ByteCase>& info) {
       std::string s;
       for (char ch : info.param.name) s += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
