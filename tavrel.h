@@ -21,7 +21,9 @@
 
 #include "morphology/erosion.h"
 #include "morphology/extrema.h"
+#include "morphology/gradient.h"
 #include "morphology/reconstruction.h"
+#include "morphology/volume_statistics.h"
 #include "morphology/watershed.h"
 
 #include "components/filters.h"

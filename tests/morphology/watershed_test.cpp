@@ -198,8 +198,8 @@ V2UC ToBytes(const std::vector<std::vector<T>>& im) {
 struct RowCase {
   std::string name;
   V2I relief;
-  VI lines;    // x of the line pixels
-  VI basins;   // decoded markers
+  VI lines;   // x of the line pixels
+  VI basins;  // decoded markers
   friend void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -224,11 +224,12 @@ TEST_P(WatershedRows, DrawsTheLineAndLabelsEveryPixel) {
 
 INSTANTIATE_TEST_SUITE_P(
     WorkedExamples, WatershedRows,
-    testing::Values(RowCase{"crest between two slopes", Row({0, 1, 2, 3, 2, 1, 0}), {3}, {1, 1, 1, 2, 2, 2, 2}},
-                    RowCase{"crest flagged as a conflict", Row({0, 1, 2, 1, 0}), {2}, {1, 1, 2, 2, 2}},
-                    RowCase{"flat top of two pixels", Row({0, 1, 1, 0}), {2}, {1, 1, 2, 2}},
-                    RowCase{"inner hollow flooded late", Row({0, 1, 0, 0, 1, 0}), {2}, {1, 1, 1, 2, 2, 2}},
-                    RowCase{"flat row", Row({2, 2, 2, 2, 2}), {3}, {1, 1, 1, 2, 2}}),
+    testing::Values(
+        RowCase{"crest between two slopes", Row({0, 1, 2, 3, 2, 1, 0}), {3}, {1, 1, 1, 2, 2, 2, 2}},
+        RowCase{"crest flagged as a conflict", Row({0, 1, 2, 1, 0}), {2}, {1, 1, 2, 2, 2}},
+        RowCase{"flat top of two pixels", Row({0, 1, 1, 0}), {2}, {1, 1, 2, 2}},
+        RowCase{"inner hollow flooded late", Row({0, 1, 0, 0, 1, 0}), {2}, {1, 1, 1, 2, 2, 2}},
+        RowCase{"flat row", Row({2, 2, 2, 2, 2}), {3}, {1, 1, 1, 2, 2}}),
     [](const testing::TestParamInfo<RowCase>& info) {
       std::string s;
       for (char ch : info.param.name) s += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
@@ -486,7 +487,8 @@ TEST(Watershed, VolumesMatchTheTransliteratedFlooding) {
 V3I MarkersOnMinima(std::mt19937& rng, const V3I& G, bool threeD, int labels) {
   const int Z = GetZ(G), H = GetH(G), W = GetW(G);
   V3I m(Z, V2I(H, VI(W, 0)));
-  std::vector<std::vector<std::vector<bool>>> seen(Z, std::vector<std::vector<bool>>(H, std::vector<bool>(W)));
+  std::vector<std::vector<std::vector<bool>>> seen(Z,
+                                                   std::vector<std::vector<bool>>(H, std::vector<bool>(W)));
   std::uniform_int_distribution<int> label(0, labels);
   for (int z0 = 0; z0 < Z; ++z0)
     for (int y0 = 0; y0 < H; ++y0)
