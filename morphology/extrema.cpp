@@ -8,6 +8,7 @@
 
 #include "../components/labelling.h"
 #include "../containers/detail/raster.h"
+#include "../containers/detail/vector_kernels.h"
 #include "../intensity/transforms.h"
 #include "reconstruction.h"
 
@@ -24,6 +25,16 @@ V2UC RegionalMaxima(const std::vector<std::vector<T>>& IM) {
   return detail::ZipRaster<uint8_t>(IM, R, [](T a, T b) { return static_cast<uint8_t>(a != b ? 255 : 0); });
 }
 
+// lowered(x) = max(I(x) - h, 0).
+TAVREL_VECTOR_KERNEL void LowerRow(const uint8_t* in, uint8_t* out, size_t n, uint8_t h) {
+  for (size_t x = 0; x < n; ++x) out[x] = static_cast<uint8_t>(in[x] > h ? in[x] - h : 0);
+}
+
+// dome(x) = 255 where I(x) > R(x), else 0.
+TAVREL_VECTOR_KERNEL void DomeRow(const uint8_t* I, const uint8_t* R, uint8_t* dome, size_t n) {
+  for (size_t x = 0; x < n; ++x) dome[x] = static_cast<uint8_t>(I[x] > R[x] ? 255 : 0);
+}
+
 }  // namespace
 
 V2UC HMaxima(const V2UC& I, int h) {
@@ -31,13 +42,17 @@ V2UC HMaxima(const V2UC& I, int h) {
   const int H = GetH(I), W = GetW(I);
   if (W == 0 || H == 0 || !detail::IsRectangular(I)) return I;
   const auto hb = static_cast<uint8_t>(h);
-  const V2UC lowered =
-      detail::MapRaster<uint8_t>(I, [hb](uint8_t v) { return uint8_t(v > hb ? v - hb : 0); });
+  V2UC lowered(static_cast<size_t>(H));
+  for (int y = 0; y < H; ++y) {
+    lowered[y].resize(static_cast<size_t>(W));
+    LowerRow(I[y].data(), lowered[y].data(), static_cast<size_t>(W), hb);
+  }
   const V2UC R = RecMorpho(I, lowered);
 
   // Domes: the pixels below their image value after reconstruction, labelled.
-  const V2UC dome =
-      detail::ZipRaster<uint8_t>(I, R, [](uint8_t a, uint8_t b) { return uint8_t(a > b ? 255 : 0); });
+  // The lowered image is no longer needed: it becomes the dome mask.
+  V2UC& dome = lowered;
+  for (int y = 0; y < H; ++y) DomeRow(I[y].data(), R[y].data(), dome[y].data(), static_cast<size_t>(W));
   int n = 0;
   const V2I label = LabelCC(dome, n);
 

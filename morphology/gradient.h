@@ -14,8 +14,8 @@ namespace tavrel {
 // 0 .. 255. SEDisk(1) is the five-pixel cross.
 // Returns an image of I's size. A radius of 0 or less (an SE with no rows),
 // like every SE with no member, gives zeros: erosion and dilation then both
-// return the image. A ragged image gives the difference of the two copies of
-// it, zeros of row 0's width.
+// return the image. A ragged image (a row whose length differs from row 0)
+// gives zeros in the shape of its rows, the difference of two copies of it.
 // Cost: one erosion and one dilation (erosion.h) and one pass.
 V2UC GradMorpho(const V2UC& I, int tv);
 

@@ -97,7 +97,8 @@ PackedVolume Pack(const V3UC& I) {
   v.bits.assign(v.stride * v.size.H * v.size.Z, 0);
   for (size_t z = 0; z < I.size(); ++z)
     for (size_t y = 0; y < std::min(I[z].size(), v.size.H); ++y)
-      PackRow(I[z][y].data(), std::min(I[z][y].size(), v.size.W), v.bits.data() + (z * v.size.H + y) * v.stride);
+      PackRow(I[z][y].data(), std::min(I[z][y].size(), v.size.W),
+              v.bits.data() + (z * v.size.H + y) * v.stride);
   return v;
 }
 
@@ -113,8 +114,8 @@ TAVREL_INLINE uint64_t Shifted(const uint64_t* row, size_t i, unsigned s) {
 // y < ys, the voxels x < xs where the row, the row `ob` words further on read
 // from bit sb, and the row `oc` words further on read from bit sc all have
 // their bits set.
-TAVREL_POPCOUNT_KERNEL uint64_t CountSlab(const PackedVolume& v, size_t xs, size_t ys, size_t zs, ptrdiff_t ob,
-                                          unsigned sb, ptrdiff_t oc, unsigned sc) {
+TAVREL_POPCOUNT_KERNEL uint64_t CountSlab(const PackedVolume& v, size_t xs, size_t ys, size_t zs,
+                                          ptrdiff_t ob, unsigned sb, ptrdiff_t oc, unsigned sc) {
   const size_t full = xs / 64;
   const uint64_t tail = xs % 64 ? (uint64_t{1} << (xs % 64)) - 1 : 0;
   uint64_t count = 0;
@@ -158,7 +159,8 @@ VD PlacementFractions(const V3UC& I, const std::array<Axis, kPartners>& axes) {
     }
     const size_t xs = s.W - (alongX ? d : 0), ys = s.H - (alongY ? d : 0), zs = s.Z - (alongZ ? d : 0);
     const uint64_t hits = CountSlab(v, xs, ys, zs, offset[0], shift[0], offset[1], shift[1]);
-    out[d] = static_cast<double>(hits) / (static_cast<double>(xs) * static_cast<double>(ys) * static_cast<double>(zs));
+    out[d] = static_cast<double>(hits) /
+             (static_cast<double>(xs) * static_cast<double>(ys) * static_cast<double>(zs));
   }
   return out;
 }
@@ -182,14 +184,17 @@ TAVREL_INLINE void RowMax3Body(uint8_t* __restrict out, const uint8_t* r, size_t
   out[n - 1] = std::max(r[n - 2], r[n - 1]);
 }
 
-TAVREL_VECTOR_KERNEL void RowMax3(uint8_t* __restrict out, const uint8_t* r, size_t n) { RowMax3Body(out, r, n); }
+TAVREL_VECTOR_KERNEL void RowMax3(uint8_t* __restrict out, const uint8_t* r, size_t n) {
+  RowMax3Body(out, r, n);
+}
 
 // out(x) = max of the row's cross in x (r(x - 1), r(x), r(x + 1)) and of the
 // four rows n0 .. n3 at x.
-TAVREL_VECTOR_KERNEL void CrossMax(uint8_t* __restrict out, const uint8_t* r, const uint8_t* n0, const uint8_t* n1,
-                                   const uint8_t* n2, const uint8_t* n3, size_t n) {
+TAVREL_VECTOR_KERNEL void CrossMax(uint8_t* __restrict out, const uint8_t* r, const uint8_t* n0,
+                                   const uint8_t* n1, const uint8_t* n2, const uint8_t* n3, size_t n) {
   RowMax3Body(out, r, n);
-  for (size_t x = 0; x < n; ++x) out[x] = std::max(std::max(out[x], std::max(n0[x], n1[x])), std::max(n2[x], n3[x]));
+  for (size_t x = 0; x < n; ++x)
+    out[x] = std::max(std::max(out[x], std::max(n0[x], n1[x])), std::max(n2[x], n3[x]));
 }
 
 }  // namespace
@@ -239,12 +244,14 @@ V3UC DilateV27(const V3UC& I) {
   for (size_t z = 0; z < s.Z; ++z)
     for (size_t y = 0; y < s.H; ++y) {
       const uint8_t* r = out[z][y].data();
-      Max3(rows[z][y].data(), y > 0 ? out[z][y - 1].data() : r, r, y + 1 < s.H ? out[z][y + 1].data() : r, s.W);
+      Max3(rows[z][y].data(), y > 0 ? out[z][y - 1].data() : r, r, y + 1 < s.H ? out[z][y + 1].data() : r,
+           s.W);
     }
   for (size_t z = 0; z < s.Z; ++z)
     for (size_t y = 0; y < s.H; ++y) {
       const uint8_t* r = rows[z][y].data();
-      Max3(out[z][y].data(), z > 0 ? rows[z - 1][y].data() : r, r, z + 1 < s.Z ? rows[z + 1][y].data() : r, s.W);
+      Max3(out[z][y].data(), z > 0 ? rows[z - 1][y].data() : r, r, z + 1 < s.Z ? rows[z + 1][y].data() : r,
+           s.W);
     }
   return out;
 }

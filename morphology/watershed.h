@@ -65,12 +65,13 @@
 // markers unchanged. The relief argument is never modified.
 //
 // Cost: O(N + R) for N pixels and R distinct relief values, plus the level
-// numbering (a table over the value range, or a sort for sparse wide ranges).
-// Working memory besides the inputs and outputs: about 13 bytes per pixel
-// (levels, codes and lines on padded flat buffers, one queue slot per pixel)
-// plus 8 bytes per distinct relief value and 4 per conflict pixel; int
-// markers and int or double reliefs are read and written in place of those
-// copies where the overload says so.
+// numbering (a 256-entry table for bytes; for ints and doubles a table over
+// the value range when it is at most the pixel count, else a sort). Working
+// memory besides the inputs and outputs: 9 bytes per pixel when the labels
+// stay below 16384 and R below 32766 (a label code and a level of 2 bytes
+// each, a line flag, one queue slot), 13 bytes per pixel otherwise (4-byte
+// codes and levels), on buffers padded by one pixel on every side; plus 8
+// bytes per distinct relief value and 4 per conflict pixel.
 #pragma once
 
 #include <cstdint>
@@ -105,7 +106,7 @@ class FAH {
   // True when the stack of `level` holds no position (and for a level that
   // does not exist).
   bool Empty(int level) const {
-    if (level >= 0 && level < relief_) return top_[level] == end_[level];
+    if (level >= 0 && level < relief_) return top_[level] == bound_[level + 1];
     if (level == late_) return lateTop_ == 0;
     if (level >= relief_ && level < levels_) return other_[level - relief_].empty();
     return true;
@@ -115,7 +116,7 @@ class FAH {
   bool Push(int level, uint32_t p) {
     if (level >= 0 && level < relief_) {
       const uint32_t t = top_[level];
-      if (t == begin(level) || t <= lateTop_) return false;
+      if (t == bound_[level] || t <= lateTop_) return false;
       slots_[--top_[level]] = p;
       if (level < low_) low_ = level;
       return true;
@@ -133,6 +134,37 @@ class FAH {
     return false;
   }
 
+  // Pushes p onto relief level `level` when `raise` holds, else onto the late
+  // level, under the same limits as Push, without a branch on `raise` (the
+  // flooding's choice for every pixel it claims). False when refused, or when
+  // `level` is not a relief level or the queue has no late level.
+  bool PushRaisedOrLate(int level, bool raise, uint32_t p) {
+    if (level < 0 || level >= relief_ || late_ < 0) return false;
+    const uint32_t t = top_[level];
+    const uint32_t limit = low_ < relief_ ? top_[low_] : static_cast<uint32_t>(slots_.size());
+    const bool room = raise ? t > bound_[level] && t > lateTop_ : lateTop_ < limit;
+    if (!room) return false;
+    const uint32_t slot = raise ? t - 1 : lateTop_;
+    top_[level] = t - raise;
+    lateTop_ += !raise;
+    slots_[slot] = p;
+    low_ = raise && level < low_ ? level : low_;
+    return true;
+  }
+
+  // The position `depth` places below the top of the stack of `level` (0:
+  // the top), without taking it; kNone when the stack holds no such position.
+  uint32_t Peek(int level, uint32_t depth) const {
+    if (level >= 0 && level < relief_)
+      return bound_[level + 1] - top_[level] > depth ? slots_[top_[level] + depth] : kNone;
+    if (level == late_) return lateTop_ > depth ? slots_[lateTop_ - 1 - depth] : kNone;
+    if (level >= relief_ && level < levels_) {
+      const std::vector<uint32_t>& stack = other_[level - relief_];
+      return stack.size() > depth ? stack[stack.size() - 1 - depth] : kNone;
+    }
+    return kNone;
+  }
+
   // Takes the position at the top of the stack of `level`; kNone when it is
   // empty.
   static constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -141,7 +173,7 @@ class FAH {
     if (level < relief_) {
       const uint32_t p = slots_[top_[level]++];
       if (level == low_)
-        while (low_ < relief_ && top_[low_] == end_[low_]) ++low_;
+        while (low_ < relief_ && top_[low_] == bound_[low_ + 1]) ++low_;
       return p;
     }
     if (level == late_) return slots_[--lateTop_];
@@ -152,11 +184,9 @@ class FAH {
   }
 
  private:
-  uint32_t begin(int level) const { return level == 0 ? 0 : end_[level - 1]; }
-
-  std::vector<uint32_t> slots_;  // relief stacks grow down from end_[l]; the late stack up from 0
-  std::vector<uint32_t> end_;    // end of the region of relief level l
-  std::vector<uint32_t> top_;    // lowest occupied slot of relief level l (end_[l] when empty)
+  std::vector<uint32_t> slots_;  // relief stacks grow down from bound_[l + 1]; the late stack up from 0
+  std::vector<uint32_t> bound_;  // relief level l owns the slots bound_[l] .. bound_[l + 1] - 1
+  std::vector<uint32_t> top_;    // lowest occupied slot of relief level l (bound_[l + 1] when empty)
   std::vector<std::vector<uint32_t>> other_;  // levels R .. levels - 1 (the late one unused)
   uint32_t lateTop_ = 0;
   int relief_ = 0, late_ = -1, levels_ = 0;

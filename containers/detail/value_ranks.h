@@ -15,10 +15,11 @@ namespace tavrel::detail {
 // forEachRow(f) must call f(int* row, size_t n) for every row, and visit the
 // same rows each time it is called (it is called twice or three times).
 // Cost: two passes and a table over the value range when that range is at
-// most a few times the value count; otherwise a sort of the values and a
-// binary search per value.
+// most tableRatio times the value count (plus 4096); otherwise a sort of a
+// copy of the values and a binary search per value. Scratch: 4 bytes per
+// value of the range, or per value.
 template <class ForEachRow>
-int RankValues(ForEachRow forEachRow) {
+int RankValues(ForEachRow forEachRow, size_t tableRatio = 4) {
   size_t count = 0;
   int lo = 0, hi = 0;
   forEachRow([&](const int* p, size_t n) {
@@ -31,7 +32,7 @@ int RankValues(ForEachRow forEachRow) {
   });
   if (count == 0) return 0;
   const int64_t range = static_cast<int64_t>(hi) - lo + 1;
-  if (range <= static_cast<int64_t>(4 * count + 4096)) {
+  if (range <= static_cast<int64_t>(tableRatio * count + 4096)) {
     // Dense values: mark the values present, then number them by a running count.
     std::vector<int> table(static_cast<size_t>(range), 0);
     forEachRow([&](const int* p, size_t n) {

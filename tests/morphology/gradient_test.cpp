@@ -54,7 +54,7 @@ TEST(GradMorpho, ElementsWithoutMembersGiveZeros) {
   EXPECT_EQ(GradMorpho(im, 0), CreateV2UC(3, 2));
   EXPECT_EQ(GradMorpho(im, -4), CreateV2UC(3, 2));
   EXPECT_EQ(GradMorpho(im, V2UC{{0, 0}}), CreateV2UC(3, 2));
-  EXPECT_EQ(GradMorpho(V2UC{{1, 2, 3}, {4}}, 1), CreateV2UC(3, 2));
+  EXPECT_EQ(GradMorpho(V2UC{{1, 2, 3}, {4}}, 1), (V2UC{{0, 0, 0}, {0}}));
 }
 
 }  // namespace

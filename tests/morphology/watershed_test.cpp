@@ -445,7 +445,11 @@ TEST(Watershed, MatchesTheTransliteratedFloodingOnRandomImages) {
     const int H = std::uniform_int_distribution<int>(1, 14)(rng);
     const V2I G = RandomRelief(rng, W, H, 1, std::uniform_int_distribution<int>(1, 6)(rng))[0];
     const int count = std::uniform_int_distribution<int>(0, 1 + W * H / 6)(rng);
-    const V2I M = RandomMarkers(rng, W, H, 1, count, std::uniform_int_distribution<int>(1, 5)(rng))[0];
+    V2I M = RandomMarkers(rng, W, H, 1, count, std::uniform_int_distribution<int>(1, 5)(rng))[0];
+    // Every other image with labels beyond 16383, whose codes need 4 bytes.
+    if (i % 2)
+      for (VI& row : M)
+        for (int& v : row) v = v > 0 ? v + 1073741818 - 5 * (v % 3) * 100000000 : v;
     const Flooded ref = Transliterated(G, M);
     V2I codes = M;
     const V2UC lines = LPE(G, codes);
@@ -469,7 +473,11 @@ TEST(Watershed, VolumesMatchTheTransliteratedFlooding) {
     const int Z = std::uniform_int_distribution<int>(1, 6)(rng);
     const V3I G = RandomRelief(rng, W, H, Z, std::uniform_int_distribution<int>(1, 6)(rng));
     const int count = std::uniform_int_distribution<int>(0, 1 + W * H * Z / 8)(rng);
-    const V3I M = RandomMarkers(rng, W, H, Z, count, std::uniform_int_distribution<int>(1, 5)(rng));
+    V3I M = RandomMarkers(rng, W, H, Z, count, std::uniform_int_distribution<int>(1, 5)(rng));
+    if (i % 2)
+      for (auto& plane : M)
+        for (VI& row : plane)
+          for (int& v : row) v = v > 0 ? v + 20000 : v;
     const Flooded ref = TransliteratedFlooding(G, M, true);
     V3I codes = M;
     const V3UC lines = LPE(G, codes);
@@ -555,6 +563,23 @@ TEST(Watershed, MarkersOnRegionalMinimaKeepTheirBasinsAndLinesSeparateBasins) {
           ASSERT_GE(basins.size(), 2u) << "a line pixel separates basins, image " << i;
         }
   }
+}
+
+// More distinct levels than 2-byte levels hold: every pixel its own value.
+TEST(Watershed, ManyLevelsMatchTheTransliteratedFlooding) {
+  std::mt19937 rng(16045);
+  const int W = 200, H = 180;
+  V2I G(H, VI(W));
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      G[y][x] = static_cast<int>((static_cast<long long>(y * W + x) * 7919) % 100003) - 50000;
+  const V2I M = RandomMarkers(rng, W, H, 1, 60, 9)[0];
+  V2I codes = M;
+  const V2UC lines = LPE(G, codes);
+  const Flooded ref = Transliterated(G, M);
+  ASSERT_FALSE(ref.empty);
+  EXPECT_EQ(lines, ref.lines[0]);
+  EXPECT_EQ(codes, ref.codes[0]);
 }
 
 // The overloads only convert: bytes, doubles and decoded markers give what
