@@ -71,7 +71,8 @@ inline void AddValueNoise3(std::vector<float>& acc, int W, int H, int Z, int cel
         const int i = x / cell;
         const float wx = Smooth(static_cast<float>(x % cell) / static_cast<float>(cell));
         auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
-        const float c00 = lerp(at(i, j, k), at(i + 1, j, k), wx), c10 = lerp(at(i, j + 1, k), at(i + 1, j + 1, k), wx);
+        const float c00 = lerp(at(i, j, k), at(i + 1, j, k), wx),
+                    c10 = lerp(at(i, j + 1, k), at(i + 1, j + 1, k), wx);
         const float c01 = lerp(at(i, j, k + 1), at(i + 1, j, k + 1), wx);
         const float c11 = lerp(at(i, j + 1, k + 1), at(i + 1, j + 1, k + 1), wx);
         out[x] += amp * lerp(lerp(c00, c10, wy), lerp(c01, c11, wy), wz);
@@ -95,7 +96,8 @@ inline V3UC ReliefVolume(int W, int H, int Z, uint64_t seed = 0) {
     for (int y = 0; y < H; ++y) {
       const float* a = &acc[(static_cast<size_t>(z) * H + y) * W];
       for (int x = 0; x < W; ++x)
-        v[z][y][x] = detail::ClampByte(a[x] * scale + static_cast<float>(static_cast<int>(rng.Next() % 17) - 8));
+        v[z][y][x] =
+            detail::ClampByte(a[x] * scale + static_cast<float>(static_cast<int>(rng.Next() % 17) - 8));
     }
   return v;
 }

@@ -18,6 +18,10 @@
 #include "../containers/detail/raster.h"
 #include "../containers/detail/vector_kernels.h"
 
+#ifdef TAVREL_AVX2_DISPATCH
+#include <immintrin.h>
+#endif
+
 namespace tavrel {
 
 namespace {
@@ -65,12 +69,15 @@ uint64_t PhaseVoxels(const V3UC& I) {
 // ---------------------------------------------------------------- bit-packed rows
 
 // One bit per voxel, bit x % 64 of word x / 64 of its row; rows in the order
-// (z, y), each of `words` words plus one zero word, so that a row read
-// shifted by d bits never needs a bound test.
+// (z, y), each of `words` words followed by zero words (at least one; for
+// rows read shifted, at least W / 2 + 64 bits), and a zero row after the
+// last, so that a row read from any bit below W / 2 never needs a bound test
+// and never reaches the next row's bits.
 struct PackedVolume {
   Size3 size{};
   size_t words = 0, stride = 0;
   std::vector<uint64_t> bits;
+  const uint64_t* Row(size_t z, size_t y) const { return bits.data() + (z * size.H + y) * stride; }
 };
 
 // Bits of 8 bytes: the high bit of each byte is set when the byte is not 0
@@ -89,12 +96,12 @@ void PackRow(const uint8_t* p, size_t n, uint64_t* out) {
   for (; x < n; ++x) out[x / 64] |= static_cast<uint64_t>(p[x] != 0) << (x % 64);
 }
 
-PackedVolume Pack(const V3UC& I) {
+PackedVolume Pack(const V3UC& I, bool shifted) {
   PackedVolume v;
   v.size = SizeOf(I);
   v.words = (v.size.W + 63) / 64;
-  v.stride = v.words + 1;
-  v.bits.assign(v.stride * v.size.H * v.size.Z, 0);
+  v.stride = v.words + (shifted ? (v.words + 1) / 2 : 0) + 1;
+  v.bits.assign(v.stride * (v.size.H * v.size.Z + 1), 0);
   for (size_t z = 0; z < I.size(); ++z)
     for (size_t y = 0; y < std::min(I[z].size(), v.size.H); ++y)
       PackRow(I[z][y].data(), std::min(I[z][y].size(), v.size.W),
@@ -110,24 +117,65 @@ TAVREL_INLINE uint64_t Shifted(const uint64_t* row, size_t i, unsigned s) {
   return (row[q] >> m) | ((row[q + 1] << (63 - m)) << 1);
 }
 
-// Placements counted in a slab of rows: for every row (z, y) with z < zs and
-// y < ys, the voxels x < xs where the row, the row `ob` words further on read
-// from bit sb, and the row `oc` words further on read from bit sc all have
-// their bits set.
-TAVREL_POPCOUNT_KERNEL uint64_t CountSlab(const PackedVolume& v, size_t xs, size_t ys, size_t zs,
-                                          ptrdiff_t ob, unsigned sb, ptrdiff_t oc, unsigned sc) {
-  const size_t full = xs / 64;
-  const uint64_t tail = xs % 64 ? (uint64_t{1} << (xs % 64)) - 1 : 0;
+// The voxels set in all of a, b read from bit sb and c read from bit sc, over
+// n words. A partner read past the end of its row meets the zero words after
+// it, so placements whose partner leaves the row count nothing and need no
+// mask.
+TAVREL_POPCOUNT_KERNEL uint64_t CountWords(const uint64_t* a, const uint64_t* b, unsigned sb,
+                                           const uint64_t* c, unsigned sc, size_t n) {
   uint64_t count = 0;
-  for (size_t z = 0; z < zs; ++z)
-    for (size_t y = 0; y < ys; ++y) {
-      const uint64_t* a = v.bits.data() + (z * v.size.H + y) * v.stride;
-      const uint64_t* b = a + ob;
-      const uint64_t* c = a + oc;
-      for (size_t i = 0; i < full; ++i) count += std::popcount(a[i] & Shifted(b, i, sb) & Shifted(c, i, sc));
-      if (tail) count += std::popcount(a[full] & Shifted(b, full, sb) & Shifted(c, full, sc) & tail);
-    }
+  for (size_t i = 0; i < n; ++i) count += std::popcount(a[i] & Shifted(b, i, sb) & Shifted(c, i, sc));
   return count;
+}
+
+#ifdef TAVREL_AVX2_DISPATCH
+__attribute__((target("avx2"))) inline __m256i Load4(const uint64_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// The same, four words at a time: uniform 64-bit lane shifts (a count of 64
+// gives 0), and the population count of each byte from a 16-entry table of
+// the nibble counts, summed per lane by the sum of absolute differences.
+__attribute__((target("avx2"))) uint64_t CountWordsAvx2(const uint64_t* a, const uint64_t* b, unsigned sb,
+                                                        const uint64_t* c, unsigned sc, size_t n) {
+  const __m128i rb = _mm_cvtsi32_si128(static_cast<int>(sb % 64)),
+                lb = _mm_cvtsi32_si128(64 - static_cast<int>(sb % 64));
+  const __m128i rc = _mm_cvtsi32_si128(static_cast<int>(sc % 64)),
+                lc = _mm_cvtsi32_si128(64 - static_cast<int>(sc % 64));
+  const uint64_t* bq = b + sb / 64;
+  const uint64_t* cq = c + sc / 64;
+  const __m256i nibbles = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2,
+                                           2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+  const __m256i low = _mm256_set1_epi8(0x0F);
+  __m256i sum = _mm256_setzero_si256();
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256i vb =
+        _mm256_or_si256(_mm256_srl_epi64(Load4(bq + i), rb), _mm256_sll_epi64(Load4(bq + i + 1), lb));
+    const __m256i vc =
+        _mm256_or_si256(_mm256_srl_epi64(Load4(cq + i), rc), _mm256_sll_epi64(Load4(cq + i + 1), lc));
+    const __m256i v = _mm256_and_si256(Load4(a + i), _mm256_and_si256(vb, vc));
+    const __m256i bytes =
+        _mm256_add_epi8(_mm256_shuffle_epi8(nibbles, _mm256_and_si256(v, low)),
+                        _mm256_shuffle_epi8(nibbles, _mm256_and_si256(_mm256_srli_epi64(v, 4), low)));
+    sum = _mm256_add_epi64(sum, _mm256_sad_epu8(bytes, _mm256_setzero_si256()));
+  }
+  uint64_t lanes[4];
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), sum);
+  uint64_t count = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+  for (; i < n; ++i)
+    count += static_cast<uint64_t>(__builtin_popcountll(a[i] & Shifted(b, i, sb) & Shifted(c, i, sc)));
+  return count;
+}
+#endif
+
+uint64_t CountPlacements(const uint64_t* a, const uint64_t* b, unsigned sb, const uint64_t* c, unsigned sc,
+                         size_t n) {
+#ifdef TAVREL_AVX2_DISPATCH
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return CountWordsAvx2(a, b, sb, c, sc, n);
+#endif
+  return CountWords(a, b, sb, c, sc, n);
 }
 
 enum class Axis { kX, kY, kZ };
@@ -146,7 +194,7 @@ VD PlacementFractions(const V3UC& I, const std::array<Axis, kPartners>& axes) {
     n = std::min(n, (a == Axis::kX ? s.W : a == Axis::kY ? s.H : s.Z) / 2);
   }
   if (n == 0 || n == SIZE_MAX) return {};
-  const PackedVolume v = Pack(I);
+  const PackedVolume v = Pack(I, alongX);
   VD out(n);
   for (size_t d = 0; d < n; ++d) {
     // Row offset and bit shift of each partner.
@@ -158,7 +206,14 @@ VD PlacementFractions(const V3UC& I, const std::array<Axis, kPartners>& axes) {
       if (axes[k] == Axis::kZ) offset[k] = static_cast<ptrdiff_t>(d * s.H * v.stride);
     }
     const size_t xs = s.W - (alongX ? d : 0), ys = s.H - (alongY ? d : 0), zs = s.Z - (alongZ ? d : 0);
-    const uint64_t hits = CountSlab(v, xs, ys, zs, offset[0], shift[0], offset[1], shift[1]);
+    // The rows of the placements: ys rows of each of zs planes, which are
+    // contiguous across planes when ys is the whole height.
+    uint64_t hits = 0;
+    const size_t runs = ys == s.H ? 1 : zs, run = (ys == s.H ? zs * s.H : ys) * v.stride;
+    for (size_t z = 0; z < runs; ++z) {
+      const uint64_t* a = v.Row(z, 0);
+      hits += CountPlacements(a, a + offset[0], shift[0], a + offset[1], shift[1], run);
+    }
     out[d] = static_cast<double>(hits) /
              (static_cast<double>(xs) * static_cast<double>(ys) * static_cast<double>(zs));
   }

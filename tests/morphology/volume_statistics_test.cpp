@@ -68,10 +68,10 @@ V3UC BruteDilate(const V3UC& v, bool cube) {
 
 TEST(VolumeStatistics, MatchBruteForceCountingOnRandomVolumes) {
   std::mt19937 rng(16061);
-  // Odd sizes, some rows of more than one and two 64-voxel words.
-  const int widths[] = {1, 3, 5, 7, 9, 13, 63, 65, 131};
+  // Odd sizes, some rows of several 64-voxel words, distances beyond 128.
+  const int widths[] = {1, 3, 5, 7, 9, 13, 63, 65, 131, 263, 389};
   for (int i = 0; i < 40; ++i) {
-    const int W = widths[std::uniform_int_distribution<int>(0, 8)(rng)];
+    const int W = widths[std::uniform_int_distribution<int>(0, 10)(rng)];
     const int H = 1 + 2 * std::uniform_int_distribution<int>(0, 5)(rng);
     const int Z = 1 + 2 * std::uniform_int_distribution<int>(0, 4)(rng);
     const V3UC v = RandomVolume(rng, W, H, Z, std::uniform_real_distribution<double>(0.0, 1.0)(rng));
