@@ -108,7 +108,7 @@ def cases(sizes, lib):
                                                             lib.equal_u8)]))
         out.append(lib.Case("LPE 2-D, gradient relief, 400 markers", ("gradient", size), "lpe",
                             marker=lambda im: two_planes(grid_labels(im.shape, im.shape[0] // 20)), target=0.5,
-                            repeat=3, peers=[
+                            repeat=2, peers=[
                                 lib.Peer("cv2.watershed (its own relief)", peer_cv_watershed),
                                 lib.Peer("skimage watershed, lines", peer_sk_watershed(2, from_two_planes),
                                          target=False)]))

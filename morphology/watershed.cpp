@@ -273,13 +273,17 @@ class Flooding {
     const std::array<ptrdiff_t, kNeighbours> offsets = offsets_;
     for (;;) {
       if (f >= late && fah.Empty(late)) return;
-      const uint32_t p = fah.Pop(s);
-      // The stack order jumps across the image: fetch the neighbourhood of a
-      // pixel a few pops ahead while this one is processed.
-      Prefetch(fah.Peek(s, kPrefetchDepth));
-      if (cell[p].code == kConflict) {
-        cell[p].level = static_cast<Level>(f);
-      } else {
+      // Serve stack s until it runs dry (the end test of the flooding cannot
+      // hold before: f stays below the late level while a relief level is
+      // served, and the late level is not empty while it is served).
+      for (uint32_t p; (p = fah.Pop(s)) != FAH::kNone;) {
+        // The stack order jumps across the image: fetch the neighbourhood of
+        // a pixel a few pops ahead while this one is processed.
+        Prefetch(fah.Peek(s, kPrefetchDepth));
+        if (cell[p].code == kConflict) {
+          cell[p].level = static_cast<Level>(f);
+          continue;
+        }
         const int settled = ++cell[p].code, queued = settled - 1;
         const uint32_t gp = cell[p].level;
         // The neighbours that a rule acts on (untouched, or queued for another
@@ -311,18 +315,16 @@ class Flooding {
         }
         if (w > 1) cell[p].level = static_cast<Level>(f);
       }
-      if (fah.Empty(s)) {
-        if (s == late || fah.Empty(late)) {
-          s = ProchaineF(fah, static_cast<int>(f), levels);
-          f = s;
-          w = 1;
-          if (s < 0) f = late;
-        } else {
-          // A relief level ran dry while pixels wait at the late level.
-          ++f;
-          s = late;
-          ++w;
-        }
+      if (s == late || fah.Empty(late)) {
+        s = ProchaineF(fah, static_cast<int>(f), levels);
+        f = s;
+        w = 1;
+        if (s < 0) f = late;
+      } else {
+        // A relief level ran dry while pixels wait at the late level.
+        ++f;
+        s = late;
+        ++w;
       }
     }
   }
