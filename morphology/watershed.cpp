@@ -171,8 +171,11 @@ class Flooding {
   // Position of pixel (0, y, z) in the padded buffers.
   size_t RowStart(size_t z, size_t y) const { return ((kDims == 3 ? z + 1 : 0) * Hp_ + y + 1) * Wp_ + 1; }
 
+  // Phase 2 and the levels of phase 1 (released here) in one pass: codes,
+  // levels, the pixel count of every level and the marked pixels in raster
+  // order.
   template <class Markers>
-  void LoadMarkers(const Markers& label) {
+  void Load(const Markers& label, Levels& lv) {
     // The padding, then the interior row by row (one write per cell).
     cells_.reset(new CellT[total_]);
     const CellT outside{kOutside, 0};
@@ -182,49 +185,50 @@ class Flooding {
       next = start + W_;
     });
     std::fill(cells_.get() + next, cells_.get() + total_, outside);
+    R_ = lv.R;
+    counts_.assign(static_cast<size_t>(R_), 0);
+    // Few markers are remembered; many are found again by a scan, which keeps
+    // the list within a sixteenth of the queue's memory.
+    const size_t markedCap = W_ * H_ * Z_ / 16 + 16;
     ForRows(label, [&](size_t z, size_t y, const auto& r) {
-      CellT* out = cells_.get() + RowStart(z, y);
+      const size_t start = RowStart(z, y);
+      CellT* out = cells_.get() + start;
+      const uint8_t* bytes = lv.rank.empty() ? lv.byteRows[z * H_ + y] : nullptr;
+      const int* rank = lv.rank.empty() ? nullptr : lv.rank.data() + (z * H_ + y) * W_;
       for (size_t x = 0; x < W_; ++x) {
         const auto L = r[x];
-        out[x].code = static_cast<Code>(L > 0 && L <= kLargestLabel ? 2 * static_cast<int>(L) - 1 : 0);
+        const bool marked = L > 0 && L <= kLargestLabel;
+        out[x].code = static_cast<Code>(marked ? 2 * static_cast<int>(L) - 1 : 0);
+        const int level = bytes ? lv.byteRank[bytes[x]] : rank[x];
+        out[x].level = static_cast<Level>(level);
+        ++counts_[static_cast<size_t>(level)];
+        if (marked && marked_.size() < markedCap) marked_.push_back(static_cast<uint32_t>(start + x));
+        manyMarked_ |= marked && marked_.size() == markedCap;
       }
     });
+    std::vector<int>().swap(lv.rank);
   }
 
-  // Phases 3 to 6 on the levels of phase 1, which it releases; false
-  // (nothing changed) when no pixel is marked.
-  bool Run(Levels& lv) {
-    const int R = lv.R;
-    const int late = R + (kDims == 3 ? 1 : 0), conflict = late + 1, levels = conflict + 1;
-    std::vector<uint32_t> counts(static_cast<size_t>(R), 0);
-    for (size_t z = 0; z < Z_; ++z)
-      for (size_t y = 0; y < H_; ++y) {
-        CellT* out = cells_.get() + RowStart(z, y);
-        auto put = [&](size_t x, int rank) {
-          out[x].level = static_cast<Level>(rank);
-          ++counts[static_cast<size_t>(rank)];
-        };
-        if (lv.rank.empty()) {
-          const uint8_t* r = lv.byteRows[z * H_ + y];
-          for (size_t x = 0; x < W_; ++x) put(x, lv.byteRank[r[x]]);
-        } else {
-          const int* rank = lv.rank.data() + (z * H_ + y) * W_;
-          for (size_t x = 0; x < W_; ++x) put(x, rank[x]);
-        }
-      }
-    std::vector<int>().swap(lv.rank);
-
+  // Phases 3 to 6; false (nothing changed) when no pixel is marked.
+  bool Run() {
+    const int late = R_ + (kDims == 3 ? 1 : 0), conflict = late + 1, levels = conflict + 1;
     size_t unresolved = 0;
     {
-      FAH fah(std::move(counts), late, levels);
+      FAH fah(std::move(counts_), late, levels);
       // 3. Markers in raster order.
-      ForInterior([&](size_t start) {
-        for (size_t p = start; p < start + W_; ++p)
-          if (cells_[p].code > 0) {
-            fah.Push(static_cast<int>(cells_[p].level), static_cast<uint32_t>(p));
-            ++coded_;
-          }
-      });
+      if (manyMarked_) {
+        ForInterior([&](size_t start) {
+          for (size_t p = start; p < start + W_; ++p)
+            if (cells_[p].code > 0) {
+              fah.Push(static_cast<int>(cells_[p].level), static_cast<uint32_t>(p));
+              ++coded_;
+            }
+        });
+      } else {
+        for (uint32_t p : marked_) fah.Push(static_cast<int>(cells_[p].level), p);
+        coded_ = marked_.size();
+      }
+      std::vector<uint32_t>().swap(marked_);
       int s = ProchaineF(fah, 0, levels);
       if (s < 0) return false;
       line_.assign(total_, 0);
@@ -402,7 +406,11 @@ class Flooding {
   }
 
   size_t W_, H_, Z_, Wp_, Hp_, total_;
-  size_t coded_ = 0;  // pixels given a code: the markers, then every claimed pixel
+  size_t coded_ = 0;              // pixels given a code: the markers, then every claimed pixel
+  int R_ = 0;                     // number of relief levels
+  std::vector<uint32_t> counts_;  // pixels of every relief level
+  std::vector<uint32_t> marked_;  // marked pixels, raster order (the first ones only when manyMarked_)
+  bool manyMarked_ = false;
   std::array<ptrdiff_t, kNeighbours> offsets_{};
   std::array<ptrdiff_t, kDims == 3 ? 9 : 3> rows_{};  // offsets of the neighbour rows
   // Codes (kOutside on the padding) and levels, rewritten by the flooding;
@@ -428,8 +436,8 @@ bool Fits(int W, int H, int Z) {
 template <int kDims, class CellT, class Markers, class Decode>
 bool FloodWith(Levels& lv, Markers& label, Decode decode, int W, int H, int Z, V2UC* lines2, V3UC* lines3) {
   Flooding<kDims, CellT> flooding(W, H, Z);
-  flooding.LoadMarkers(label);
-  if (!flooding.Run(lv)) return false;
+  flooding.Load(label, lv);
+  if (!flooding.Run()) return false;
   flooding.StoreMarkers(label, decode);
   if constexpr (kDims == 3)
     *lines3 = flooding.template Lines<V3UC>();

@@ -18,10 +18,10 @@
 // values above 1073741823 (whose codes would not fit an int) count as
 // unlabelled.
 //
-// Label codes, held in the marker image during the flooding and left in it by
-// the int-marker overloads: 0 untouched, 2L - 1 queued for basin L, 2L
-// settled in basin L, -1 conflict. After the call every pixel holds a settled
-// code 2L (line pixels included); decoding (code + 1) / 2 gives L.
+// Label codes, those of the flooding, which the int-marker overloads leave in
+// their marker argument: 0 untouched, 2L - 1 queued for basin L, 2L settled
+// in basin L, -1 conflict. After the call every pixel holds a settled code
+// 2L (line pixels included); decoding (code + 1) / 2 gives L.
 //
 // Connectivity: 8 neighbours in two dimensions, 26 in three, visited in this
 // order, which fixes every tie-break: row by row from y - 1 to y + 1 and x - 1
