@@ -116,7 +116,7 @@ def cases(sizes, lib):
     for name, op, points in (("CovW", "covw", (2,)), ("CovH", "covh", (1,)), ("CovZ", "covz", (0,)),
                              ("Prob3xOy", "prob3xoy", (2, 1)), ("Prob3xOz", "prob3xoz", (2, 0)),
                              ("Prob3yOz", "prob3yoz", (1, 0))):
-        out.append(lib.Case(f"{name} 256^3", vol, op, output="raw", target=0.1, repeat=1, peers=[
+        out.append(lib.Case(f"{name} 256^3", vol, op, output="raw", target=0.1, repeat=2, peers=[
             lib.Peer("numpy slices and logical and", np_fractions(points), equal_raw)]))
     cross = ndimage.generate_binary_structure(3, 1)
     out.append(lib.Case("DilateV6 256^3", vol, "dilatev6", repeat=3, peers=[
