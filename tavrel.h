@@ -25,7 +25,11 @@
 #include "intensity/transforms.h"
 
 #include "morphology/erosion.h"
+#include "morphology/extrema.h"
+#include "morphology/gradient.h"
 #include "morphology/reconstruction.h"
+#include "morphology/volume_statistics.h"
+#include "morphology/watershed.h"
 
 #include "components/extreme_points.h"
 #include "components/filters.h"
