@@ -115,7 +115,8 @@ void Propagate(Displacement<N, Disp>* disp, const PaddedGrid& g, detail::Fifo<In
         }
       };
       (visit(std::integral_constant<size_t, I>{}), ...);
-    }(std::make_index_sequence<K>{});
+    }
+    (std::make_index_sequence<K>{});
   }
 }
 
@@ -188,14 +189,17 @@ DoubleOf<C> Euclidean(const C& start, IntOf<C>* const* maps) {
   }
   const bool small = g.size < std::numeric_limits<uint32_t>::max();
   if (g.W <= 32767 && g.H <= 32767 && g.Z <= 32767) {
-    return small ? Run<C, int16_t, uint32_t, false>(g, start, maps) : Run<C, int16_t, uint64_t, false>(g, start, maps);
+    return small ? Run<C, int16_t, uint32_t, false>(g, start, maps)
+                 : Run<C, int16_t, uint64_t, false>(g, start, maps);
   }
   const uint64_t w = static_cast<uint64_t>(g.W) - 1, h = static_cast<uint64_t>(g.H) - 1,
                  z = static_cast<uint64_t>(g.Z) - 1;
   if (w * w + h * h + z * z >= kExactSquares) {
-    return small ? Run<C, int32_t, uint32_t, true>(g, start, maps) : Run<C, int32_t, uint64_t, true>(g, start, maps);
+    return small ? Run<C, int32_t, uint32_t, true>(g, start, maps)
+                 : Run<C, int32_t, uint64_t, true>(g, start, maps);
   }
-  return small ? Run<C, int32_t, uint32_t, false>(g, start, maps) : Run<C, int32_t, uint64_t, false>(g, start, maps);
+  return small ? Run<C, int32_t, uint32_t, false>(g, start, maps)
+               : Run<C, int32_t, uint64_t, false>(g, start, maps);
 }
 
 }  // namespace

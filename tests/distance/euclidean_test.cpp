@@ -21,7 +21,8 @@ TEST(Euclidean, OneStartInACornerOfA3x3Image) {
   const V2UC start{{F, 0, 0}, {0, 0, 0}, {0, 0, 0}};
   V2I Px, Py;
   const V2D D = Distance(start, Px, Py);
-  const V2D expected{{0.0, 1.0, 2.0}, {1.0, std::sqrt(2.0), std::sqrt(5.0)}, {2.0, std::sqrt(5.0), std::sqrt(8.0)}};
+  const V2D expected{
+      {0.0, 1.0, 2.0}, {1.0, std::sqrt(2.0), std::sqrt(5.0)}, {2.0, std::sqrt(5.0), std::sqrt(8.0)}};
   EXPECT_EQ(D, expected);
   EXPECT_EQ(Px, CreateV2I(3, 3));
   EXPECT_EQ(Py, CreateV2I(3, 3));
@@ -156,10 +157,11 @@ TEST(Euclidean, MatchesTheFifoPropagationOnRandomImages) {
         }
       }
   }
-  std::printf("Distance, 2-D: %lld of %lld pixels (%.4f %%) above the exact nearest distance, by at most %.4f "
-              "pixels (%.2f %%)\n",
-              differ, pixels, 100.0 * static_cast<double>(differ) / static_cast<double>(pixels), worst,
-              100.0 * worstRelative);
+  std::printf(
+      "Distance, 2-D: %lld of %lld pixels (%.4f %%) above the exact nearest distance, by at most %.4f "
+      "pixels (%.2f %%)\n",
+      differ, pixels, 100.0 * static_cast<double>(differ) / static_cast<double>(pixels), worst,
+      100.0 * worstRelative);
 }
 
 TEST(Euclidean, VolumesMatchTheFifoPropagation) {
@@ -190,8 +192,8 @@ TEST(Euclidean, VolumesMatchTheFifoPropagation) {
         for (int x = 0; x < W; ++x) {
           long long best = -1;
           for (const auto& s : starts) {
-            const long long d2 = 1LL * (x - s[0]) * (x - s[0]) + 1LL * (y - s[1]) * (y - s[1]) +
-                                 1LL * (z - s[2]) * (z - s[2]);
+            const long long d2 =
+                1LL * (x - s[0]) * (x - s[0]) + 1LL * (y - s[1]) * (y - s[1]) + 1LL * (z - s[2]) * (z - s[2]);
             if (best < 0 || d2 < best) best = d2;
           }
           const double exact = std::sqrt(static_cast<double>(best));
@@ -203,8 +205,9 @@ TEST(Euclidean, VolumesMatchTheFifoPropagation) {
           }
         }
   }
-  std::printf("Distance, 3-D: %lld of %lld voxels (%.4f %%) above the exact nearest distance, by at most %.4f\n",
-              differ, pixels, 100.0 * static_cast<double>(differ) / static_cast<double>(pixels), worst);
+  std::printf(
+      "Distance, 3-D: %lld of %lld voxels (%.4f %%) above the exact nearest distance, by at most %.4f\n",
+      differ, pixels, 100.0 * static_cast<double>(differ) / static_cast<double>(pixels), worst);
 }
 
 // Larger images, where fronts from many starts meet and the queue holds
@@ -267,8 +270,10 @@ TEST(Euclidean, BlobImagesMatchTheFifoPropagationAndReportMissedNearestStarts) {
           worst = std::max(worst, D[y][x] - exact);
         }
       }
-    std::printf("Distance, %s 512 x 512: %lld pixels (%.4f %%) above the exact nearest distance, by at most %.4f\n",
-                complement ? "blob complement" : "blobs", differ, 100.0 * static_cast<double>(differ) / (n * n), worst);
+    std::printf(
+        "Distance, %s 512 x 512: %lld pixels (%.4f %%) above the exact nearest distance, by at most %.4f\n",
+        complement ? "blob complement" : "blobs", differ, 100.0 * static_cast<double>(differ) / (n * n),
+        worst);
   }
 }
 
