@@ -69,22 +69,19 @@ const double r2 = std::sqrt(2.0);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GreyExamples,
-    testing::Values(
-        Case{"a flat support: 1 to edge neighbours, sqrt(2) to corners",
-             V2UC{{7, 7, 7}, {7, 7, 7}, {7, 7, 7}},
-             V2UC{{0, 0, 0}, {0, 1, 0}, {0, 0, 0}},
-             true,
-             V2D{{r2, 1, r2}, {1, 0, 1}, {r2, 1, r2}}},
-        Case{"grey values 10 and 13: the step costs sqrt(10)", V2UC{{10, 13}}, V2UC{{1, 0}}, true,
-             V2D{{0.0, std::sqrt(10.0)}}},
-        Case{"a start of value 200 is lowered from a start of value 1", V2UC{{7, 7}}, V2UC{{200, 1}}, false,
-             V2D{{1.0, 0.0}}},
-        Case{"a start outside the support keeps its value and feeds its neighbours", V2UC{{0, 9, 0}},
-             V2UC{{50, 0, 0}}, false, V2D{{49.0, 49.0 + std::sqrt(82.0), -1.0}}},
-        Case{"no start: the largest double inside, -1 outside", V2UC{{0, 9}}, V2UC{{0, 0}}, true,
-             V2D{{-1.0, kFar}}},
-        Case{"pixels cut off from every start keep the largest double", V2UC{{5, 0, 5}}, V2UC{{1, 0, 0}}, true,
-             V2D{{0.0, -1.0, kFar}}}));
+    testing::Values(Case{"a flat support: 1 to edge neighbours, sqrt(2) to corners",
+                         V2UC{{7, 7, 7}, {7, 7, 7}, {7, 7, 7}}, V2UC{{0, 0, 0}, {0, 1, 0}, {0, 0, 0}}, true,
+                         V2D{{r2, 1, r2}, {1, 0, 1}, {r2, 1, r2}}},
+                    Case{"grey values 10 and 13: the step costs sqrt(10)", V2UC{{10, 13}}, V2UC{{1, 0}}, true,
+                         V2D{{0.0, std::sqrt(10.0)}}},
+                    Case{"a start of value 200 is lowered from a start of value 1", V2UC{{7, 7}},
+                         V2UC{{200, 1}}, false, V2D{{1.0, 0.0}}},
+                    Case{"a start outside the support keeps its value and feeds its neighbours",
+                         V2UC{{0, 9, 0}}, V2UC{{50, 0, 0}}, false, V2D{{49.0, 49.0 + std::sqrt(82.0), -1.0}}},
+                    Case{"no start: the largest double inside, -1 outside", V2UC{{0, 9}}, V2UC{{0, 0}}, true,
+                         V2D{{-1.0, kFar}}},
+                    Case{"pixels cut off from every start keep the largest double", V2UC{{5, 0, 5}},
+                         V2UC{{1, 0, 0}}, true, V2D{{0.0, -1.0, kFar}}}));
 
 TEST(GreyWeighted, IntStartValuesAreFormedInDouble) {
   const V2D D = DistanceTransformGray(V2UC{{5, 5}}, V2I{{INT_MIN, 0}}, false);
@@ -122,14 +119,18 @@ TEST(GreyWeighted, MatchesTheFifoPropagationOnRandomReliefs) {
         if (v) v = static_cast<uint8_t>(1 + v % levels);
     const V2UC T = reference::RandomBytes(rng, W, H, 1.0 - 0.3 * share(rng) * share(rng), trial % 2 == 0);
     for (bool binaire : {true, false})
-      ASSERT_EQ(reference::Mismatch(DistanceTransformGray(S, T, binaire), reference::FifoGrey(S, T, binaire)), "") << trial;
+      ASSERT_EQ(reference::Mismatch(DistanceTransformGray(S, T, binaire), reference::FifoGrey(S, T, binaire)),
+                "")
+          << trial;
     // Int start values, some far apart (the ring takes them in as it reaches them).
-    std::uniform_int_distribution<int> value(trial % 3 == 0 ? -2000000 : -300, trial % 3 == 0 ? 2000000 : 3000);
+    std::uniform_int_distribution<int> value(trial % 3 == 0 ? -2000000 : -300,
+                                             trial % 3 == 0 ? 2000000 : 3000);
     V2I TI(H, VI(W, 0));
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x)
         if (T[y][x]) TI[y][x] = value(rng);
-    ASSERT_EQ(reference::Mismatch(DistanceTransformGray(S, TI, false), reference::FifoGrey(S, TI, false)), "") << trial;
+    ASSERT_EQ(reference::Mismatch(DistanceTransformGray(S, TI, false), reference::FifoGrey(S, TI, false)), "")
+        << trial;
   }
 }
 
@@ -177,7 +178,8 @@ TEST(FastGrey, OneRowAndOneColumnImages) {
   // One row: only the horizontal sweeps act; one column: only the vertical ones.
   const double c = std::sqrt(4.0 * 0.5 * 4.0 + 1.0);
   EXPECT_EQ(FastGreyDistanceTransform(V2UC{{5, 1, 1}}, V2UC{{0, 1, 0}}, 0.5, 1), (V2D{{c, 0.0, 1.0}}));
-  EXPECT_EQ(FastGreyDistanceTransform(V2UC{{5}, {1}, {1}}, V2UC{{0}, {1}, {0}}, 0.5, 1), (V2D{{c}, {0.0}, {1.0}}));
+  EXPECT_EQ(FastGreyDistanceTransform(V2UC{{5}, {1}, {1}}, V2UC{{0}, {1}, {0}}, 0.5, 1),
+            (V2D{{c}, {0.0}, {1.0}}));
 }
 
 TEST(FastGrey, MatchesThePlainSweepsOnRandomImages) {
@@ -190,7 +192,8 @@ TEST(FastGrey, MatchesThePlainSweepsOnRandomImages) {
     const V2UC T = reference::RandomBytes(rng, W, H, 0.9, false);
     const double s = trial % 5 == 0 ? 0.0 : weight(rng);
     const int nbit = iterations(rng);
-    ASSERT_EQ(reference::Mismatch(FastGreyDistanceTransform(I, T, s, nbit), Sweeps(I, T, s, nbit)), "") << trial;
+    ASSERT_EQ(reference::Mismatch(FastGreyDistanceTransform(I, T, s, nbit), Sweeps(I, T, s, nbit)), "")
+        << trial;
   }
 }
 
