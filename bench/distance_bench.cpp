@@ -51,7 +51,8 @@ void BM_ConstrainedDistance(benchmark::State& state) {
   const V2UC seeds = SeedGrid(n, &support);
   for (auto _ : state) {
     V2I X, Y;
-    V2I D = maps ? ConstrainedDistance(support, seeds, X, Y, false) : ConstrainedDistance(support, seeds, false);
+    V2I D =
+        maps ? ConstrainedDistance(support, seeds, X, Y, false) : ConstrainedDistance(support, seeds, false);
     benchmark::DoNotOptimize(D.data());
   }
   state.SetLabel(maps ? "blobs, seed grid, origin maps" : "blobs, seed grid");
@@ -74,7 +75,8 @@ void BM_ConstrainedDistance3D(benchmark::State& state) {
       for (int x = 0; x < 128; x += 32) seeds[z][y][x] = support[z][y][x];
   for (auto _ : state) {
     V3I X, Y, Z;
-    V3I D = maps ? ConstrainedDistance(support, seeds, X, Y, Z, false) : ConstrainedDistance(support, seeds, false);
+    V3I D = maps ? ConstrainedDistance(support, seeds, X, Y, Z, false)
+                 : ConstrainedDistance(support, seeds, false);
     benchmark::DoNotOptimize(D.data());
   }
   state.SetLabel(maps ? "128^3 blob slices, seed grid, origin maps" : "128^3 blob slices, seed grid");
@@ -94,10 +96,7 @@ void BM_Distance(benchmark::State& state) {
   state.SetLabel(std::string(dense ? "blobs" : "seed grid") + (maps ? ", coordinate maps" : ""));
   state.SetItemsProcessed(state.iterations() * n * n);
 }
-BENCHMARK(BM_Distance)
-    ->Name("Distance")
-    ->ArgsProduct({{2048, 4096}, {0, 1}, {0, 1}})
-    ->Apply(WithMin);
+BENCHMARK(BM_Distance)->Name("Distance")->ArgsProduct({{2048, 4096}, {0, 1}, {0, 1}})->Apply(WithMin);
 
 void BM_Distance3D(benchmark::State& state) {
   static const V3UC start = BlobVolume(256, 256);

@@ -35,15 +35,18 @@ V3UC AsVolume(const V2UC& im) {
   const size_t w = im.empty() ? 0 : im[0].size();
   if (w == 0 || im.size() % w != 0) throw std::invalid_argument("a volume is a W x (W * Z) image");
   V3UC vol(im.size() / w);
-  for (size_t z = 0; z < vol.size(); ++z) vol[z].assign(im.begin() + static_cast<ptrdiff_t>(z * w),
-                                                        im.begin() + static_cast<ptrdiff_t>((z + 1) * w));
+  for (size_t z = 0; z < vol.size(); ++z)
+    vol[z].assign(im.begin() + static_cast<ptrdiff_t>(z * w),
+                  im.begin() + static_cast<ptrdiff_t>((z + 1) * w));
   return vol;
 }
 
 [[maybe_unused]] const tavrel::bench::RegisterOps kOps{
     {"cdist",
      {"ConstrainedDistance(I, marker, false): chamfer distance inside I from the marker pixels",
-      [](const Inputs& in, Output& out) { out.SetRawLater(tavrel::ConstrainedDistance(in.image, Marker(in), false)); }}},
+      [](const Inputs& in, Output& out) {
+        out.SetRawLater(tavrel::ConstrainedDistance(in.image, Marker(in), false));
+      }}},
     {"cdistmaps",
      {"ConstrainedDistance(I, marker, X, Y, false): the distance, with the origin maps made",
       [](const Inputs& in, Output& out) {
@@ -70,11 +73,14 @@ V3UC AsVolume(const V2UC& im) {
       }}},
     {"greydist",
      {"DistanceTransformGray(I, marker, true): grey-weighted distance over I from the marker pixels",
-      [](const Inputs& in, Output& out) { out.SetRawLater(tavrel::DistanceTransformGray(in.image, Marker(in), true)); }}},
+      [](const Inputs& in, Output& out) {
+        out.SetRawLater(tavrel::DistanceTransformGray(in.image, Marker(in), true));
+      }}},
     {"fastgrey",
      {"FastGreyDistanceTransform(I, marker, 1.0, P), P = nbit (default 2)",
       [](const Inputs& in, Output& out) {
-        out.SetRawLater(tavrel::FastGreyDistanceTransform(in.image, Marker(in), 1.0, tavrel::bench::IntParam(in, 2)));
+        out.SetRawLater(
+            tavrel::FastGreyDistanceTransform(in.image, Marker(in), 1.0, tavrel::bench::IntParam(in, 2)));
       }}},
 };
 

@@ -7,13 +7,23 @@
 // step costs summed along some path, double rounding included, and once no
 // pixel can lower a neighbour each pixel holds the least such sum (adding a
 // cost is monotone in the running sum). So any label-correcting order gives
-// the same doubles, and the cheapest is used: buckets by the integer part of
-// the distance, served in increasing order. Every step costs at least 1, so
-// a pixel in the bucket being served cannot be lowered by a pixel of that
-// bucket or a later one: it is final, and it is expanded once. Pushes land
-// at most 256 buckets ahead (the dearest step costs sqrt(255^2 + 2)), so a
-// ring of 512 buckets holds them; start values more than 511 above the
-// lowest are sorted and brought into the ring as it reaches them.
+// the same doubles, and the cheapest is used:
+// - buckets by the integer part of the distance (the key), served in
+//   increasing order; every step costs at least 1, so a pixel in the bucket
+//   being served cannot be lowered by a pixel of that bucket or a later one,
+//   and each pixel is expanded about once (Dial's algorithm);
+// - for locality, the buckets are served a window of 64 keys at a time, tile
+//   by tile (64 x 64 pixels, in raster order): a tile serves its window
+//   entries in key order, and what they push to pixels of the same tile
+//   inside the window, while its pixels stay in the cache; pushes to other
+//   tiles wait in the ring for the next pass over the window. A tile may so
+//   run ahead of a neighbouring tile by up to 64 keys, and a pixel it
+//   expanded may be lowered later from that tile and expanded again (some
+//   10 % of the pixels on a noisy relief);
+// - pushes land at most 256 keys beyond the window (the dearest step costs
+//   sqrt(255^2 + 2)), so a ring of 512 buckets holds them; start values more
+//   than 511 above the lowest are sorted and brought into the ring as the
+//   window reaches them.
 #include "grey_weighted.h"
 
 #include <algorithm>
@@ -39,20 +49,14 @@ inline int64_t FloorOf(double v) {
   return t - (static_cast<double>(t) > v ? 1 : 0);
 }
 
+// Tiles of kTile x kTile pixels, and windows of kWindow buckets.
+constexpr int kTileShift = 6, kTile = 1 << kTileShift;
+constexpr int64_t kWindow = 64, kRing = 512;
+
 template <class Index>
-class BucketRing {
- public:
-  static constexpr int64_t kSize = 512;
-
-  void Push(int64_t key, Index p) {
-    ring_[static_cast<uint64_t>(key) & (kSize - 1)].push_back(p);
-    ++pending_;
-  }
-  std::vector<Index>& At(int64_t key) { return ring_[static_cast<uint64_t>(key) & (kSize - 1)]; }
-  size_t pending_ = 0;
-
- private:
-  std::vector<Index> ring_[kSize];
+struct Entry {
+  Index p;
+  uint32_t tile;
 };
 
 template <class S, class Index>
@@ -85,82 +89,150 @@ V2D Exact(const PaddedGrid& g, const V2UC& support, const std::vector<std::vecto
   };
   if (lowest == kFar) return result();  // no start pixel
 
+  const uint32_t tilesX = static_cast<uint32_t>((g.W + kTile - 1) >> kTileShift);
+  const uint32_t tiles = tilesX * static_cast<uint32_t>((g.H + kTile - 1) >> kTileShift);
+  auto tileOf = [tilesX](int x, int y) {
+    return static_cast<uint32_t>(y >> kTileShift) * tilesX + static_cast<uint32_t>(x >> kTileShift);
+  };
+
+  // The ring of buckets by key (the integer part of the distance).
+  std::vector<Entry<Index>> ring[kRing];
+  size_t pending = 0;
+  int64_t window = FloorOf(lowest);  // the first key of the current window
+  size_t inWindow = 0;               // ring entries with a key in the window
+  auto push = [&](int64_t key, Index p, uint32_t tile) {
+    ring[static_cast<uint64_t>(key) & (kRing - 1)].push_back({p, tile});
+    ++pending;
+    inWindow += key < window + kWindow;
+  };
+
   // Start pixels into the ring, or into the sorted list of later ones.
-  BucketRing<Index> ring;
-  int64_t current = FloorOf(lowest);
-  std::vector<std::pair<double, Index>> later;
+  std::vector<std::pair<double, Entry<Index>>> later;
   detail::ForEachRow(g, [&](int z, int y, size_t base) {
     const S* t = detail::RowPtr(start, y, z);
     for (int x = 0; x < g.W; ++x) {
       if (!t[x]) continue;
+      const Entry<Index> e{static_cast<Index>(base + x), tileOf(x, y)};
       const int64_t key = FloorOf(d[base + x]);
-      if (key < current + BucketRing<Index>::kSize)
-        ring.Push(key, static_cast<Index>(base + x));
+      if (key < window + kRing)
+        push(key, e.p, e.tile);
       else
-        later.push_back({d[base + x], static_cast<Index>(base + x)});
+        later.push_back({d[base + x], e});
     }
   });
-  std::sort(later.begin(), later.end());
+  std::sort(later.begin(), later.end(), [](const auto& a, const auto& b) {
+    return a.first < b.first || (a.first == b.first && a.second.p < b.second.p);
+  });
 
-  // Step costs by the grey difference, edge and corner steps.
-  double edge[256], corner[256];
-  for (int k = 0; k < 256; ++k) {
-    edge[k] = std::sqrt(static_cast<double>(k * k) + 1.0);
-    corner[k] = std::sqrt(static_cast<double>(k * k) + 2.0);
+  // Step costs by the grey difference g_p - g_n (edge[255 + d], corner[255 +
+  // d]): a table over both signs, so that no branch picks the absolute value.
+  double edge[511], corner[511];
+  for (int k = -255; k <= 255; ++k) {
+    edge[255 + k] = std::sqrt(static_cast<double>(k * k) + 1.0);
+    corner[255 + k] = std::sqrt(static_cast<double>(k * k) + 2.0);
   }
   detail::Step steps[8];
   detail::Neighbours(g, detail::kAxisZ, detail::kAxisX, detail::kAxisY, steps);
-  ptrdiff_t offset[8], rows[3];
+  ptrdiff_t offset[8];
+  int dx[8], dy[8];
   const double* cost[8];
-  for (int k = 0, r = 0; k < 8; ++k) {
+  for (int k = 0; k < 8; ++k) {
     offset[k] = steps[k].offset;
-    cost[k] = steps[k].kind == 1 ? edge : corner;
-    if (steps[k].dx == -1) rows[r++] = steps[k].offset;
+    dx[k] = steps[k].dx;
+    dy[k] = steps[k].dy;
+    cost[k] = (steps[k].kind == 1 ? edge : corner) + 255;
   }
+  const detail::Divider byRow(g.Wp);
 
+  struct Gathered {
+    Index p;
+    uint32_t tile;
+    uint32_t slot;  // key - window
+  };
+  std::vector<Gathered> gathered, sorted;
+  std::vector<uint32_t> first(static_cast<size_t>(tiles) + 1);
+  std::vector<Index> local[kWindow];
   size_t next = 0;
   for (;;) {
-    while (next < later.size() && FloorOf(later[next].first) < current + BucketRing<Index>::kSize) {
-      const auto [v, p] = later[next++];
-      if (d[p] == v) ring.Push(FloorOf(v), p);
+    while (next < later.size() && FloorOf(later[next].first) < window + kRing) {
+      const auto& [v, e] = later[next++];
+      if (d[e.p] == v) push(FloorOf(v), e.p, e.tile);
     }
-    if (ring.pending_ == 0) {
+    if (pending == 0) {
       if (next == later.size()) break;
-      current = FloorOf(later[next].first);
+      window = FloorOf(later[next].first);
       continue;
     }
-    std::vector<Index>& bucket = ring.At(current);
-    for (size_t i = 0; i < bucket.size(); ++i) {
-      --ring.pending_;
-      // Entries of a bucket lie anywhere in the image: the neighbourhood of
-      // an entry a few places ahead is prefetched.
-      if (i + detail::kPrefetchAhead < bucket.size()) {
-        const Index ahead = bucket[i + detail::kPrefetchAhead];
-        for (ptrdiff_t r : rows) {
-          __builtin_prefetch(d.data() + ahead + r, 1);
-          __builtin_prefetch(grey.data() + ahead + r);
+    if (inWindow == 0) {
+      window += kWindow;
+      for (int64_t k = window; k < window + kWindow; ++k)
+        inWindow += ring[static_cast<uint64_t>(k) & (kRing - 1)].size();
+      continue;
+    }
+
+    // One pass over the window: its entries, grouped by tile.
+    gathered.clear();
+    for (int64_t k = 0; k < kWindow; ++k) {
+      std::vector<Entry<Index>>& bucket = ring[static_cast<uint64_t>(window + k) & (kRing - 1)];
+      for (const Entry<Index>& e : bucket) gathered.push_back({e.p, e.tile, static_cast<uint32_t>(k)});
+      pending -= bucket.size();
+      bucket.clear();
+    }
+    inWindow = 0;
+    std::fill(first.begin(), first.end(), 0);
+    for (const Gathered& e : gathered) ++first[e.tile + 1];
+    for (uint32_t t = 0; t < tiles; ++t) first[t + 1] += first[t];
+    sorted.resize(gathered.size());
+    for (const Gathered& e : gathered) sorted[first[e.tile]++] = e;
+    // first[t] now ends tile t's entries.
+
+    for (size_t i = 0; i < sorted.size();) {
+      const uint32_t tile = sorted[i].tile;
+      for (; i < sorted.size() && sorted[i].tile == tile; ++i) local[sorted[i].slot].push_back(sorted[i].p);
+      // The tile's buckets in increasing order; what its pixels push to
+      // pixels of the same tile inside the window is served in this pass,
+      // everything else goes to the ring.
+      for (int64_t k = 0; k < kWindow; ++k) {
+        std::vector<Index>& bucket = local[k];
+        const int64_t key = window + k;
+        for (size_t j = 0; j < bucket.size(); ++j) {
+          const Index p = bucket[j];
+          const double dp = d[p];
+          // An entry whose pixel has been lowered into an earlier bucket since.
+          if (FloorOf(dp) != key) continue;
+          const int gp = grey[p];
+          const int64_t py = static_cast<int64_t>(byRow(p));
+          const int y = static_cast<int>(py) - 1,
+                    x = static_cast<int>(static_cast<int64_t>(p) - py * static_cast<int64_t>(g.Wp)) - 1;
+          // The neighbours that improve, found without a branch per
+          // neighbour (which of them improve is close to random), then
+          // their pushes.
+          double offer[8];
+          unsigned better = 0;
+          for (int n = 0; n < 8; ++n) {
+            const Index q = static_cast<Index>(p + offset[n]);
+            const int gq = grey[q];
+            offer[n] = dp + cost[n][gp - gq];
+            better |= static_cast<unsigned>(gq != 0 && d[q] > offer[n]) << n;
+          }
+          while (better) {
+            const int n = __builtin_ctz(better);
+            better &= better - 1;
+            const Index q = static_cast<Index>(p + offset[n]);
+            const double c = offer[n];
+            d[q] = c;
+            const int64_t qkey = FloorOf(c);
+            const uint32_t qtile = tileOf(x + dx[n], y + dy[n]);
+            if (qtile == tile && qkey < window + kWindow)
+              local[qkey - window].push_back(q);
+            else
+              push(qkey, q, qtile);
+          }
         }
-      }
-      const Index p = bucket[i];
-      const double dp = d[p];
-      // An entry whose pixel has been lowered into an earlier bucket since.
-      if (FloorOf(dp) != current) continue;
-      const int gp = grey[p];
-      for (int k = 0; k < 8; ++k) {
-        const Index q = static_cast<Index>(p + offset[k]);
-        const int gq = grey[q];
-        if (gq == 0) continue;
-        const double c = dp + cost[k][gp > gq ? gp - gq : gq - gp];
-        if (d[q] > c) {
-          d[q] = c;
-          ring.Push(FloorOf(c), q);
-        }
+        bucket.clear();
       }
     }
-    bucket.clear();
-    ++current;
   }
-
   return result();
 }
 

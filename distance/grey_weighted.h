@@ -33,12 +33,12 @@ namespace tavrel {
 // finite double) at support pixels that no start reaches; -1.0 outside the
 // support except at start pixels. A flat support behaves as the chamfer
 // distance with costs 1 and sqrt(2).
-// Cost: a bucket queue by the integer part of the distance (every step costs
-// at least 1, so a pixel served from the lowest bucket is final and each
-// pixel is expanded once): 8 neighbour reads per support pixel, plus a sort
-// of the start values that lie more than 511 above the lowest one. Scratch:
-// padded copies of the distances (8 bytes per pixel) and of the support (1)
-// and the buckets.
+// Cost: a bucket queue by the integer part of the distance, served a window
+// of keys at a time tile by tile (every step costs at least 1, so a pixel
+// served from the lowest bucket is final, and each pixel is expanded about
+// once): 8 neighbour reads per expansion, plus a sort of the start values
+// that lie more than 511 above the lowest one. Scratch: padded copies of the
+// distances (8 bytes per pixel) and of the support (1), and the buckets.
 V2D DistanceTransformGray(const V2UC& Support, const V2UC& Start, bool binaire);
 
 // The same with an int Start, whose start values may exceed 254 or be

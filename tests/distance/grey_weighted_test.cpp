@@ -145,6 +145,14 @@ TEST(GreyWeighted, LargeReliefsMatchTheFifoPropagation) {
     const V2UC T = reference::RandomBytes(rng, 150, 110, starts, false);
     ASSERT_EQ(reference::Mismatch(DistanceTransformGray(S, T, false), reference::FifoGrey(S, T, false)), "");
     ASSERT_EQ(reference::Mismatch(DistanceTransformGray(S, T, true), reference::FifoGrey(S, T, true)), "");
+    // Start values spread far beyond the ring of buckets, on several tiles.
+    std::uniform_int_distribution<int> value(-3000, 3000);
+    V2I TI(110, VI(150, 0));
+    for (int y = 0; y < 110; ++y)
+      for (int x = 0; x < 150; ++x)
+        if (T[y][x]) TI[y][x] = value(rng) * 700;
+    ASSERT_EQ(reference::Mismatch(DistanceTransformGray(S, TI, false), reference::FifoGrey(S, TI, false)),
+              "");
   }
 }
 
