@@ -20,7 +20,11 @@
 #include "intensity/transforms.h"
 
 #include "morphology/erosion.h"
+#include "morphology/extrema.h"
+#include "morphology/gradient.h"
 #include "morphology/reconstruction.h"
+#include "morphology/volume_statistics.h"
+#include "morphology/watershed.h"
 
 #include "components/filters.h"
 #include "components/labelling.h"

@@ -4,16 +4,20 @@
 //
 //   images_tool FOLDER KIND W H [KIND W H ...]
 //
-// KIND is blobs, relief, noise or lobe; each image goes to FOLDER/KIND_WxH.pgm
-// and its path is printed on its own line. Exit code 0 on success, 1 on a bad
+// KIND is blobs, relief, noise, lobe or gradient (GradMorpho(relief, 1)), each
+// W x H; or balls3d or relief3d, volumes of W x W x (H / W) voxels written as
+// their planes stacked (W x H, H a multiple of W). Each image goes to
+// FOLDER/KIND_WxH.pgm and its path is printed on its own line. Exit code 0 on success, 1 on a bad
 // argument, 2 when a file cannot be written.
 #include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include <tavrel/morphology/gradient.h>
 #include "pgm.h"
 #include "standard_images.h"
+#include "standard_volumes.h"
 
 namespace {
 
@@ -24,6 +28,19 @@ Generator FindGenerator(std::string_view kind) {
   if (kind == "relief") return &tavrel::bench::Relief;
   if (kind == "noise") return &tavrel::bench::Noise;
   if (kind == "lobe") return &tavrel::bench::LobeImage;
+  if (kind == "gradient")
+    return
+        [](int W, int H, uint64_t seed) { return tavrel::GradMorpho(tavrel::bench::Relief(W, H, seed), 1); };
+  if (kind == "balls3d")
+    return [](int W, int H, uint64_t seed) {
+      return H % W ? tavrel::V2UC()
+                   : tavrel::bench::StackPlanes(tavrel::bench::BallsVolume(W, W, H / W, seed));
+    };
+  if (kind == "relief3d")
+    return [](int W, int H, uint64_t seed) {
+      return H % W ? tavrel::V2UC()
+                   : tavrel::bench::StackPlanes(tavrel::bench::ReliefVolume(W, W, H / W, seed));
+    };
   return nullptr;
 }
 
@@ -37,7 +54,8 @@ bool ParseSize(std::string_view text, int& value) {
 int main(int argc, char** argv) {
   if (argc < 5 || (argc - 2) % 3 != 0) {
     std::fprintf(stderr,
-                 "usage: images_tool FOLDER KIND W H [KIND W H ...]  (KIND: blobs relief noise lobe)\n");
+                 "usage: images_tool FOLDER KIND W H [KIND W H ...]  (KIND: blobs relief noise lobe gradient "
+                 "balls3d relief3d)\n");
     return 1;
   }
   const std::string folder = argv[1];

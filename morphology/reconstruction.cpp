@@ -23,19 +23,14 @@
 #include <cstring>
 #include <type_traits>
 
+#include "../containers/detail/raster.h"
+
 namespace tavrel {
 
 namespace {
 
 template <class T>
 using Image = std::vector<std::vector<T>>;
-
-template <class T>
-bool Rectangular(const Image<T>& im, int W) {
-  for (const auto& row : im)
-    if (static_cast<int>(row.size()) != W) return false;
-  return true;
-}
 
 // True when every pixel is 0 or 255: (v + 1) & 0xFE is 0 exactly for those.
 bool ZeroOr255(const V2UC& im) {
@@ -186,7 +181,9 @@ void Scan(std::vector<T>& r, const std::vector<T>& m, int W, int H, ptrdiff_t Wp
 template <class T>
 Image<T> Reconstruct(const Image<T>& mask, const Image<T>& marker) {
   const int H = GetH(mask), W = GetW(mask);
-  if (GetH(marker) != H || GetW(marker) != W || !Rectangular(mask, W) || !Rectangular(marker, W)) return mask;
+  if (GetH(marker) != H || GetW(marker) != W || !detail::IsRectangular(mask) ||
+      !detail::IsRectangular(marker))
+    return mask;
   if (W == 0 || H == 0) return mask;
   if constexpr (std::is_same_v<T, uint8_t>) {
     if (ZeroOr255(mask) && ZeroOr255(marker)) return BinaryReconstruction(mask, marker, W, H);
@@ -248,7 +245,7 @@ VD RecMorpho(const VD& T, const VD& M) {
 
 V2UC RemovePS(const V2UC& I) {
   const int H = GetH(I), W = GetW(I);
-  if (W == 0 || H == 0 || !Rectangular(I, W)) return I;
+  if (W == 0 || H == 0 || !detail::IsRectangular(I)) return I;
   V2UC R = CreateV2UC(W, H);
   auto clampTo = [](uint8_t v, uint8_t lo, uint8_t hi) {
     uint8_t r = v < lo ? lo : v;

@@ -125,6 +125,24 @@ std::vector<Out> MapRow(const T* p, std::size_t n, const F& f) {
   return std::vector<Out>(MappedIterator<T, F>(p, &f), MappedIterator<T, F>(p + n, &f));
 }
 
+// True when every element at every level has the extents of element 0 (no
+// short or long row, no plane with another number of rows): the container can
+// be read as a dense W x H (x Z) block.
+template <class C>
+bool IsRectangular(const C& c, const int* ext) {
+  if (c.size() != static_cast<std::size_t>(ext[0])) return false;
+  if constexpr (kIsVector<typename C::value_type>) {
+    for (const auto& e : c)
+      if (!IsRectangular(e, ext + 1)) return false;
+  }
+  return true;
+}
+template <class C>
+bool IsRectangular(const C& c) {
+  const auto e = ExtentsOf(c);
+  return IsRectangular(c, e.data());
+}
+
 // Calls f(row, n) for every innermost row inside the extents, in storage
 // order (planes, then rows), with row pointing at its first element and n the
 // number of its elements that lie inside the extents. C may be const (f reads)

@@ -6,6 +6,14 @@
 // only the baseline copy exists: the sanitizer build defines it, so that the
 // test suite runs both copies of every kernel.
 //
+// TAVREL_POPCOUNT_KERNEL marks a function whose loops count bits: it is
+// compiled likewise with the processor's population-count instruction and
+// for the baseline instruction set (where std::popcount is a bit trick).
+//
+// TAVREL_AVX2_DISPATCH is defined where both exist: a kernel written with AVX2
+// intrinsics (target("avx2")) may then be chosen at run time by
+// __builtin_cpu_supports("avx2"), beside its portable form.
+//
 // TAVREL_INLINE forces the inlining of the loop bodies a kernel calls, so
 // that they are compiled for the kernel's instruction set.
 #pragma once
@@ -13,8 +21,11 @@
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) && \
     !defined(TAVREL_BASELINE_KERNELS)
 #define TAVREL_VECTOR_KERNEL __attribute__((target_clones("avx2", "default")))
+#define TAVREL_POPCOUNT_KERNEL __attribute__((target_clones("popcnt", "default")))
+#define TAVREL_AVX2_DISPATCH 1
 #else
 #define TAVREL_VECTOR_KERNEL
+#define TAVREL_POPCOUNT_KERNEL
 #endif
 
 #if defined(__GNUC__)

@@ -1,0 +1,488 @@
+// Watershed by flooding: one core for two and three dimensions over flat
+// working images padded by one pixel (voxel) on every side, whose padding
+// holds a label code that no rule of the flooding acts on, so that the
+// neighbour loops need no bounds test.
+//
+// Phases of the core:
+//  1. level numbering of the relief (ranks of the distinct values);
+//  2. label codes: marker L becomes the queued code 2L - 1;
+//  3. the markers are pushed onto the stacks of their levels in raster order;
+//  4. flooding from the lowest non-empty level: each popped pixel settles
+//     (2L) and claims its untouched neighbours (pushed at their own level when
+//     above the flood level, else at the late level with the level rewritten
+//     to late + wave); a neighbour queued for another basin becomes a line
+//     pixel when it stands at the same (rewritten) level, a conflict pixel
+//     otherwise. When a relief level runs dry while pixels wait at the late
+//     level, the late level is served with the flood level raised by one and
+//     the wave counter raised by one;
+//  5. conflict resolution: each conflict pixel becomes a line pixel and takes
+//     the basin of its last neighbour holding a basin code;
+//  6. final pass, only when some pixel still has no basin (sealed off by
+//     conflict pixels): breadth-first from the pixels holding a basin code, in
+//     raster order.
+#include "watershed.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
+#include <cstddef>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+#include "../containers/detail/raster.h"
+#include "../containers/detail/value_ranks.h"
+
+namespace tavrel {
+
+FAH::FAH(std::vector<uint32_t> counts, int late, int levels) {
+  relief_ = static_cast<int>(counts.size());
+  levels_ = std::max(levels, relief_);
+  late_ = late >= relief_ && late < levels_ ? late : -1;
+  uint64_t total = 0;
+  bound_.reserve(counts.size() + 1);
+  bound_.push_back(0);
+  for (uint32_t c : counts) {
+    total += c;
+    if (total >= kNone) throw std::length_error("FAH: more positions than 32-bit slots can index");
+    bound_.push_back(static_cast<uint32_t>(total));
+  }
+  std::vector<uint32_t>().swap(counts);
+  top_.assign(bound_.begin() + 1, bound_.end());
+  slots_.resize(static_cast<size_t>(total));
+  other_.resize(static_cast<size_t>(levels_ - relief_));
+  low_ = relief_;
+}
+
+int ProchaineF(const FAH& FAH, int N, int Nmax) {
+  const int hi = std::min(Nmax, FAH.Levels());
+  for (int l = std::max(N, 0); l < hi; ++l)
+    if (!FAH.Empty(l)) return l;
+  return -1;
+}
+
+namespace {
+
+constexpr int kConflict = -1;
+constexpr int kOutside = -2;                 // code of the padding: no rule acts on it
+constexpr int kLargestLabel = 1073741823;    // its settled code 2L is the largest even int
+constexpr int64_t kLargestPadded = INT_MAX;  // positions, levels and waves stay within 32 bits
+
+// Rows of an image or volume: f(z, y, row) for every row, z = 0 for images.
+template <class C, class F>
+void ForRows(C& c, F f) {
+  if constexpr (detail::Depth<C>() == 3) {
+    for (size_t z = 0; z < c.size(); ++z)
+      for (size_t y = 0; y < c[z].size(); ++y) f(z, y, c[z][y]);
+  } else {
+    for (size_t y = 0; y < c.size(); ++y) f(size_t{0}, y, c[y]);
+  }
+}
+
+// Working state of one pixel: its label code and its level, side by side, so
+// that the flooding reads both from one cache line. Most floodings have few
+// labels and levels: their pixels take 4 bytes instead of 8, which halves the
+// memory the flooding's scattered reads pass through.
+struct Cell {
+  int code;
+  uint32_t level;
+};
+struct SmallCell {
+  int16_t code;
+  uint16_t level;
+};
+// SmallCell holds codes up to 2 x 16383 and levels (rewritten ones
+// included, up to 2 R + 3) up to 65535.
+constexpr int kSmallLargestLabel = 16383;
+constexpr int kSmallLargestRank = 32765;
+
+// The relief's level numbers, unpadded in raster order, and their count R.
+struct Levels {
+  std::vector<int> rank;
+  int R = 0;
+};
+
+// Byte reliefs: the ranks of the 256 values from their histogram, in one pass
+// after it; other reliefs: the int values, then detail::RankValues.
+template <class Relief, class Conv>
+Levels NumberLevels(const Relief& G, Conv conv, size_t W, size_t H, size_t Z) {
+  Levels lv;
+  lv.rank.resize(W * H * Z);
+  using T = detail::Leaf<Relief>;
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    std::array<int, 256> table{};
+    ForRows(G, [&](size_t, size_t, const VUC& r) {
+      for (size_t x = 0; x < W; ++x) table[r[x]] = 1;
+    });
+    for (int& t : table) t = t ? lv.R++ : 0;
+    ForRows(G, [&](size_t z, size_t y, const VUC& r) {
+      int* out = lv.rank.data() + (z * H + y) * W;
+      for (size_t x = 0; x < W; ++x) out[x] = table[r[x]];
+    });
+  } else {
+    ForRows(G, [&](size_t z, size_t y, const auto& r) {
+      int* out = lv.rank.data() + (z * H + y) * W;
+      for (size_t x = 0; x < W; ++x) out[x] = conv(r[x]);
+    });
+    // A table of at most one entry per pixel keeps the numbering's scratch
+    // within the flooding's.
+    lv.R = detail::RankValues([&lv](auto f) { f(lv.rank.data(), lv.rank.size()); }, 1);
+  }
+  return lv;
+}
+
+// The largest marker label that counts (1 .. kLargestLabel), 0 when none does.
+template <class Markers>
+int LargestLabel(const Markers& label) {
+  int largest = 0;
+  ForRows(label, [&](size_t, size_t, const auto& r) {
+    for (const auto L : r)
+      if (L > 0 && L <= kLargestLabel) largest = std::max(largest, static_cast<int>(L));
+  });
+  return largest;
+}
+
+template <int kDims, class CellT>
+class Flooding {
+ public:
+  static constexpr int kNeighbours = kDims == 3 ? 26 : 8;
+
+  Flooding(int W, int H, int Z)
+      : W_(static_cast<size_t>(W)),
+        H_(static_cast<size_t>(H)),
+        Z_(static_cast<size_t>(Z)),
+        Wp_(W_ + 2),
+        Hp_(H_ + 2),
+        total_(Wp_ * Hp_ * (kDims == 3 ? Z_ + 2 : 1)) {
+    // Neighbour offsets in the order of the contract: planes, then rows, then
+    // columns, from -1 to +1, the pixel itself skipped.
+    const ptrdiff_t plane = static_cast<ptrdiff_t>(Wp_ * Hp_), row = static_cast<ptrdiff_t>(Wp_);
+    int k = 0;
+    for (int dz = kDims == 3 ? -1 : 0; dz <= (kDims == 3 ? 1 : 0); ++dz)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (dx || dy || dz) offsets_[k++] = dz * plane + dy * row + dx;
+    k = 0;
+    for (int dz = kDims == 3 ? -1 : 0; dz <= (kDims == 3 ? 1 : 0); ++dz)
+      for (int dy = -1; dy <= 1; ++dy) rows_[k++] = dz * plane + dy * row;
+  }
+
+  // Position of pixel (0, y, z) in the padded buffers.
+  size_t RowStart(size_t z, size_t y) const { return ((kDims == 3 ? z + 1 : 0) * Hp_ + y + 1) * Wp_ + 1; }
+
+  template <class Markers>
+  void LoadMarkers(const Markers& label) {
+    cells_.assign(total_, CellT{kOutside, 0});
+    ForRows(label, [&](size_t z, size_t y, const auto& r) {
+      CellT* out = cells_.data() + RowStart(z, y);
+      for (size_t x = 0; x < W_; ++x) {
+        const auto L = r[x];
+        out[x].code = static_cast<Code>(L > 0 && L <= kLargestLabel ? 2 * static_cast<int>(L) - 1 : 0);
+      }
+    });
+  }
+
+  // Phases 3 to 6 on the levels of phase 1, which it releases; false
+  // (nothing changed) when no pixel is marked.
+  bool Run(Levels& lv) {
+    const int R = lv.R;
+    const int late = R + (kDims == 3 ? 1 : 0), conflict = late + 1, levels = conflict + 1;
+    std::vector<uint32_t> counts(static_cast<size_t>(R), 0);
+    for (size_t z = 0; z < Z_; ++z)
+      for (size_t y = 0; y < H_; ++y) {
+        const int* rank = lv.rank.data() + (z * H_ + y) * W_;
+        CellT* out = cells_.data() + RowStart(z, y);
+        for (size_t x = 0; x < W_; ++x) {
+          out[x].level = static_cast<Level>(rank[x]);
+          ++counts[static_cast<size_t>(rank[x])];
+        }
+      }
+    std::vector<int>().swap(lv.rank);
+
+    {
+      FAH fah(std::move(counts), late, levels);
+      // 3. Markers in raster order.
+      ForInterior([&](size_t start) {
+        for (size_t p = start; p < start + W_; ++p)
+          if (cells_[p].code > 0) fah.Push(static_cast<int>(cells_[p].level), static_cast<uint32_t>(p));
+      });
+      int s = ProchaineF(fah, 0, levels);
+      if (s < 0) return false;
+      line_.assign(total_, 0);
+      Flood(fah, s, late, conflict, levels);
+      // 5. Conflict resolution: the last neighbour holding a basin code decides;
+      // one without such a neighbour is left to the final pass.
+      while (!fah.Empty(conflict)) {
+        const uint32_t p = fah.Pop(conflict);
+        line_[p] = 255;
+        int basin = kConflict;
+        for (ptrdiff_t d : offsets_) {
+          const int c = cells_[p + d].code;
+          if (c > 0) basin = c;
+        }
+        cells_[p].code = static_cast<Code>(basin);
+      }
+    }
+    FinalPass();
+    return true;
+  }
+
+  // Line image (volume) of W x H (x Z).
+  template <class Out>
+  Out Lines() const {
+    Out out;
+    if constexpr (kDims == 3)
+      out = CreateV3UC(static_cast<int>(W_), static_cast<int>(H_), static_cast<int>(Z_));
+    else
+      out = CreateV2UC(static_cast<int>(W_), static_cast<int>(H_));
+    ForRows(out, [&](size_t z, size_t y, VUC& r) {
+      const uint8_t* in = line_.data() + RowStart(z, y);
+      std::copy(in, in + W_, r.begin());
+    });
+    return out;
+  }
+
+  // Writes decode(code) into every pixel of the marker image.
+  template <class Markers, class Decode>
+  void StoreMarkers(Markers& label, Decode decode) const {
+    ForRows(label, [&](size_t z, size_t y, auto& r) {
+      const CellT* in = cells_.data() + RowStart(z, y);
+      for (size_t x = 0; x < W_; ++x) r[x] = decode(static_cast<int>(in[x].code));
+    });
+  }
+
+ private:
+  using Code = decltype(CellT::code);
+  using Level = decltype(CellT::level);
+
+  // f(start of the row in the padded buffers) for every row.
+  template <class F>
+  void ForInterior(F f) const {
+    for (size_t z = 0; z < Z_; ++z)
+      for (size_t y = 0; y < H_; ++y) f(RowStart(z, y));
+  }
+
+  // 4. Flooding. f: flood level; s: served level (f, or the late level);
+  // w: wave counter.
+  void Flood(FAH& fah, int s, int late, int conflict, int levels) {
+    int64_t f = s;
+    uint32_t w = 1;
+    CellT* __restrict cell = cells_.data();
+    uint8_t* __restrict line = line_.data();
+    const std::array<ptrdiff_t, kNeighbours> offsets = offsets_;
+    for (;;) {
+      if (f >= late && fah.Empty(late)) return;
+      // Serve stack s until it runs dry (the end test of the flooding cannot
+      // hold before: f stays below the late level while a relief level is
+      // served, and the late level is not empty while it is served).
+      for (uint32_t p; (p = fah.Pop(s)) != FAH::kNone;) {
+        // The stack order jumps across the image: fetch the neighbourhood of
+        // a pixel a few pops ahead while this one is processed.
+        Prefetch(fah.Peek(s, kPrefetchDepth));
+        if (cell[p].code == kConflict) {
+          cell[p].level = static_cast<Level>(f);
+          continue;
+        }
+        const int settled = ++cell[p].code, queued = settled - 1;
+        const uint32_t gp = cell[p].level;
+        // The neighbours that a rule acts on (untouched, or queued for another
+        // basin), found without a branch per neighbour; then visited in order.
+        uint32_t act = 0;
+        for (int k = 0; k < kNeighbours; ++k) {
+          const int c = cell[p + offsets[k]].code;
+          act |= static_cast<uint32_t>((c == 0) | ((c & 1) & (c != queued) & (c > 0))) << k;
+        }
+        for (; act; act &= act - 1) {
+          CellT& q = cell[p + offsets[std::countr_zero(act)]];
+          const uint32_t qp = static_cast<uint32_t>(&q - cell);
+          if (q.code == 0) {
+            // Above the flood level: its own level; else the late level, with
+            // the level rewritten to late + wave.
+            q.code = static_cast<Code>(queued);
+            const bool raise = q.level > f;
+            fah.PushRaisedOrLate(static_cast<int>(q.level), raise, qp);
+            q.level = raise ? q.level : static_cast<Level>(static_cast<uint32_t>(late) + w);
+          } else {
+            // Queued for another basin: a line at the same level, else a conflict.
+            if (q.level == gp) {
+              line[qp] = 255;
+            } else {
+              q.code = kConflict;
+              fah.Push(conflict, qp);
+            }
+          }
+        }
+        if (w > 1) cell[p].level = static_cast<Level>(f);
+      }
+      if (s == late || fah.Empty(late)) {
+        s = ProchaineF(fah, static_cast<int>(f), levels);
+        f = s;
+        w = 1;
+        if (s < 0) f = late;
+      } else {
+        // A relief level ran dry while pixels wait at the late level.
+        ++f;
+        s = late;
+        ++w;
+      }
+    }
+  }
+
+  static constexpr uint32_t kPrefetchDepth = 32;
+
+  void Prefetch(uint32_t p) const {
+    if (p == FAH::kNone) return;
+    for (ptrdiff_t row : rows_) __builtin_prefetch(cells_.data() + p + row - 1);
+  }
+
+  // 6. Pixels still without a basin (0 or conflict) take the basin of the
+  // pixel they are first reached from, breadth-first from every pixel holding
+  // a basin code in raster order. Sources without such a neighbour reach
+  // nothing, so only those beside one are queued.
+  void FinalPass() {
+    auto open = [](int c) { return c == 0 || c == kConflict; };
+    bool any = false;
+    ForInterior([&](size_t start) {
+      for (size_t p = start; p < start + W_; ++p) any |= open(cells_[p].code);
+    });
+    if (!any) return;
+    std::vector<uint32_t> queue;
+    ForInterior([&](size_t start) {
+      for (size_t p = start; p < start + W_; ++p) {
+        if (cells_[p].code <= 0) continue;
+        for (ptrdiff_t d : offsets_)
+          if (open(cells_[p + d].code)) {
+            queue.push_back(static_cast<uint32_t>(p));
+            break;
+          }
+      }
+    });
+    for (size_t head = 0; head < queue.size(); ++head) {
+      const uint32_t p = queue[head];
+      const auto basin =
+          static_cast<Code>(cells_[p].code + (cells_[p].code & 1));  // its basin's settled code
+      for (ptrdiff_t d : offsets_) {
+        const uint32_t q = static_cast<uint32_t>(p + d);
+        if (open(cells_[q].code)) {
+          cells_[q].code = basin;
+          queue.push_back(q);
+        }
+      }
+    }
+  }
+
+  size_t W_, H_, Z_, Wp_, Hp_, total_;
+  std::array<ptrdiff_t, kNeighbours> offsets_{};
+  std::array<ptrdiff_t, kDims == 3 ? 9 : 3> rows_{};  // offsets of the neighbour rows
+  std::vector<CellT> cells_;   // codes (kOutside on the padding) and levels, rewritten by the flooding
+  std::vector<uint8_t> line_;  // 255 on line pixels
+};
+
+// Same extents at every level and no ragged row or plane.
+template <class A, class B>
+bool SameShape(const A& a, const B& b) {
+  return detail::ExtentsOf(a) == detail::ExtentsOf(b) && detail::IsRectangular(a) && detail::IsRectangular(b);
+}
+
+// Padded sizes whose positions, levels and waves stay within 32 bits.
+template <int kDims>
+bool Fits(int W, int H, int Z) {
+  const int64_t planes = kDims == 3 ? int64_t{Z} + 2 : 1;
+  const int64_t rows = (int64_t{H} + 2) * planes;
+  return rows <= kLargestPadded / (int64_t{W} + 2);
+}
+
+template <int kDims, class CellT, class Markers, class Decode>
+bool FloodWith(Levels& lv, Markers& label, Decode decode, int W, int H, int Z, V2UC* lines2, V3UC* lines3) {
+  Flooding<kDims, CellT> flooding(W, H, Z);
+  flooding.LoadMarkers(label);
+  if (!flooding.Run(lv)) return false;
+  flooding.StoreMarkers(label, decode);
+  if constexpr (kDims == 3)
+    *lines3 = flooding.template Lines<V3UC>();
+  else
+    *lines2 = flooding.template Lines<V2UC>();
+  return true;
+}
+
+// The core on an already checked pair; an empty image (volume) when there is
+// no pixel, the padded image is too large, or no pixel is marked.
+template <int kDims, class Relief, class Markers, class Conv, class Decode>
+detail::Rebind<Relief, uint8_t> Watershed(const Relief& G, Markers& label, Conv conv, Decode decode) {
+  const auto e = detail::ExtentsOf(G);
+  const int W = e[kDims - 1], H = e[kDims - 2], Z = kDims == 3 ? e[0] : 1;
+  if (W <= 0 || H <= 0 || Z <= 0 || !Fits<kDims>(W, H, Z)) return {};
+  const int largest = LargestLabel(label);
+  if (largest == 0) return {};
+  // 1. Level numbering.
+  Levels lv = NumberLevels(G, conv, static_cast<size_t>(W), static_cast<size_t>(H), static_cast<size_t>(Z));
+  V2UC lines2;
+  V3UC lines3;
+  if (largest <= kSmallLargestLabel && lv.R <= kSmallLargestRank)
+    FloodWith<kDims, SmallCell>(lv, label, decode, W, H, Z, &lines2, &lines3);
+  else
+    FloodWith<kDims, Cell>(lv, label, decode, W, H, Z, &lines2, &lines3);
+  if constexpr (kDims == 3)
+    return lines3;
+  else
+    return lines2;
+}
+
+auto Widen = [](auto v) { return static_cast<int>(v); };
+
+// Truncation toward zero, saturating beyond the int range; NaN gives 0.
+auto Truncate = [](double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT_MAX;
+  if (v <= -2147483648.0) return INT_MIN;
+  return static_cast<int>(v);
+};
+
+auto Codes = [](int code) { return code; };
+auto Basin = [](int code) { return static_cast<uint8_t>((code + 1) / 2); };
+auto BasinMod255 = [](int code) { return static_cast<uint8_t>(((code + 1) / 2) % 255); };
+
+}  // namespace
+
+V2UC LPE(V2I G, V2I& label) {
+  if (!SameShape(G, label)) return {};
+  return Watershed<2>(G, label, Widen, Codes);
+}
+
+V2UC LPE(const V2UC& _G, V2UC& _label) {
+  if (!SameShape(_G, _label)) return _label;
+  return Watershed<2>(_G, _label, Widen, Basin);
+}
+
+V2UC LPE(const V2I& G, V2UC& _label) {
+  if (!SameShape(G, _label)) return _label;
+  return Watershed<2>(G, _label, Widen, BasinMod255);
+}
+
+V2UC LPE(const V2UC& _G, V2I& _label) {
+  if (!SameShape(_G, _label)) return {};
+  return Watershed<2>(_G, _label, Widen, Codes);
+}
+
+V2UC LPE(const V2D& _G, V2I& _label) {
+  if (!SameShape(_G, _label)) return {};
+  return Watershed<2>(_G, _label, Truncate, Codes);
+}
+
+V3UC LPE(V3I G, V3I& label) {
+  if (!SameShape(G, label)) return {};
+  return Watershed<3>(G, label, Widen, Codes);
+}
+
+V3UC LPE(const V3UC& _G, V3UC& _label) {
+  if (!SameShape(_G, _label)) return _label;
+  return Watershed<3>(_G, _label, Widen, Basin);
+}
+
+V3UC LPE(const V3D& _G, V3UC& _label) {
+  if (!SameShape(_G, _label)) return {};
+  return Watershed<3>(_G, _label, Truncate, Basin);
+}
+
+}  // namespace tavrel
