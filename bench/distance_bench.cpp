@@ -5,7 +5,8 @@
 // 128^3 volume of blob slices. Distance and PPVoisin: from the 64-pixel seed
 // grid (sparse) and from the blobs (dense), 2048 and 4096 square; 3-D from
 // the blob slices of a 256^3 volume. DistanceTransformGray: over the relief
-// from the seed grid. FastGreyDistanceTransform: the relief, nbit = 2.
+// from the seed grid, and from the relief's own minima (the one-argument
+// form). FastGreyDistanceTransform: the relief, nbit = 2.
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
@@ -134,6 +135,21 @@ void BM_DistanceTransformGray(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n * n);
 }
 BENCHMARK(BM_DistanceTransformGray)->Name("DistanceTransformGray")->Arg(2048)->Arg(4096)->Apply(WithMin);
+
+void BM_DistanceTransformGrayComposite(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const V2UC& relief = CachedImage('r', n);
+  for (auto _ : state) {
+    V2D D = DistanceTransformGray(relief);
+    benchmark::DoNotOptimize(D.data());
+  }
+  state.SetLabel("relief, starts from its minima");
+  state.SetItemsProcessed(state.iterations() * n * n);
+}
+BENCHMARK(BM_DistanceTransformGrayComposite)
+    ->Name("DistanceTransformGray/composite")
+    ->Arg(2048)
+    ->Apply(WithMin);
 
 void BM_FastGrey(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));

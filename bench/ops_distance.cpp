@@ -76,6 +76,9 @@ V3UC AsVolume(const V2UC& im) {
       [](const Inputs& in, Output& out) {
         out.SetRawLater(tavrel::DistanceTransformGray(in.image, Marker(in), true));
       }}},
+    {"greyminima",
+     {"DistanceTransformGray(I): grey-weighted distance over I from its own minima",
+      [](const Inputs& in, Output& out) { out.SetRawLater(tavrel::DistanceTransformGray(in.image)); }}},
     {"fastgrey",
      {"FastGreyDistanceTransform(I, marker, 1.0, P), P = nbit (default 2)",
       [](const Inputs& in, Output& out) {

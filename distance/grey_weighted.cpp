@@ -33,7 +33,11 @@
 #include <utility>
 #include <vector>
 
+#include "../components/labelling.h"
+#include "../morphology/extrema.h"
+#include "../morphology/watershed.h"
 #include "detail/grid.h"
+#include "euclidean.h"
 
 namespace tavrel {
 
@@ -253,6 +257,40 @@ V2D DistanceTransformGray(const V2UC& Support, const V2UC& Start, bool binaire) 
 
 V2D DistanceTransformGray(const V2UC& Support, const V2I& Start, bool binaire) {
   return GreyDistance(Support, Start, binaire);
+}
+
+// The composite transform: the significant minima of the relief as starts,
+// those that lie deeper below the watershed lines between them than the
+// lines' grey-weighted reach kept.
+V2D DistanceTransformGray(const V2UC& Support) {
+  const int W = GetW(Support), H = GetH(Support);
+  if (!detail::IsBox(Support, W, H)) return {};
+  if (W == 0 || H == 0) return V2D(static_cast<size_t>(H));
+  // One marker per significant minimum.
+  V2UC M = HMinima(Support, 1);
+  // The watershed, between the markers' basins, of their Euclidean distance
+  // map, truncated to ints (the far value of a marker-free image, W * H, is
+  // held at the int range).
+  const V2D E = Distance(M);
+  V2I G(static_cast<size_t>(H), VI(static_cast<size_t>(W)));
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      G[y][x] = E[y][x] < 2147483647.0 ? static_cast<int>(E[y][x]) : std::numeric_limits<int>::max();
+  V2I L = LabelCC(M);
+  V2UC B = LPE(std::move(G), L);
+  // Line pixels start at their grey value; without any marker, or with no
+  // line at all, the watershed gives no image and there is no line pixel.
+  if (B.empty()) B = CreateV2UC(W, H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (B[y][x]) B[y][x] = Support[y][x];
+  const V2D T = DistanceTransformGray(Support, B, false);
+  // A minimum whose grey value exceeds the lines' distance there is dropped;
+  // the others start at their grey value.
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (M[y][x]) M[y][x] = static_cast<double>(Support[y][x]) > T[y][x] ? 0 : Support[y][x];
+  return DistanceTransformGray(Support, M, false);
 }
 
 // Sweeps in place on the result rows. The horizontal sweeps carry a value

@@ -45,6 +45,29 @@ V2D DistanceTransformGray(const V2UC& Support, const V2UC& Start, bool binaire);
 // negative; Start minus 1 is formed in double (INT_MIN gives -2147483649.0).
 V2D DistanceTransformGray(const V2UC& Support, const V2I& Start, bool binaire);
 
+// Exact grey-weighted distance from start pixels chosen on the support
+// itself, inside its non-zero pixels (as the two-argument forms):
+// 1. M: one marker per significant minimum of Support, HMinima(Support, 1)
+//    (morphology/extrema.h);
+// 2. B: the watershed lines (morphology/watershed.h, LPE on ints) of the
+//    Euclidean distance map Distance(M) (euclidean.h), truncated to ints,
+//    flooded from the markers labelled by LabelCC (components/labelling.h);
+//    none when there is no marker or when the watershed gives no line image;
+// 3. T: DistanceTransformGray(Support, B', false), B' holding the Support
+//    value on the line pixels (each starts at its grey value minus 1);
+// 4. the markers whose Support value exceeds T there are dropped, the others
+//    take their Support value;
+// 5. the result: DistanceTransformGray(Support, markers, false), each kept
+//    marker starting at its grey value minus 1.
+// Returns W x H doubles with the conventions of the two-argument forms; a
+// support without any minimum marker (one grey level everywhere, say) gives
+// -1.0 outside the support and 1.7976931348623157e+308 inside. A ragged
+// Support or one without rows gives an empty result; rows without pixels, as
+// many empty rows.
+// Cost: the h-minima, a Euclidean distance, a labelling, a watershed and two
+// grey-weighted transforms, each linear in the pixels or close to it.
+V2D DistanceTransformGray(const V2UC& Support);
+
 // Approximate grey-weighted distance by a fixed number of raster sweeps.
 // Every pixel of I is crossed (0 is an ordinary grey level). A step between
 // edge neighbours a and b costs sqrt((d * s) * d + 1), d = I_a - I_b as a

@@ -156,6 +156,42 @@ TEST(GreyWeighted, LargeReliefsMatchTheFifoPropagation) {
   }
 }
 
+// Minima at x = 2 (grey 1) and x = 6 (grey 2); the watershed of their
+// distance map puts the line at x = 4 (grey 7), whose reach keeps both; the
+// result is the distance from them, starting at 0 and 1.
+TEST(GreyComposite, StartsFromTheMinimaThatLieBelowTheLinesReach) {
+  const V2UC S{{5, 3, 1, 3, 7, 3, 2, 3, 5}};
+  const double r5 = std::sqrt(5.0), r2 = std::sqrt(2.0), r17 = std::sqrt(17.0);
+  const V2D expected{
+      {(0.0 + r5) + r5, 0.0 + r5, 0.0, 0.0 + r5, (0.0 + r5) + r17, 1.0 + r2, 1.0, 1.0 + r2, (1.0 + r2) + r5}};
+  EXPECT_EQ(DistanceTransformGray(S), expected);
+  // A single minimum draws no line and starts at its grey value minus 1.
+  EXPECT_EQ(DistanceTransformGray(V2UC{{7}}), (V2D{{6.0}}));
+}
+
+// The minimum marker at (5, 1), grey 7, lies within reach of the line pixel
+// (3, 0), grey 3: 2 + sqrt(4 + 2) + sqrt(4 + 1) < 7, so it is dropped and only
+// the marker at (1, 2) starts.
+TEST(GreyComposite, DropsMinimaWithinTheLinesReach) {
+  const V2UC S{{7, 9, 5, 3, 9, 8, 8}, {2, 2, 3, 6, 5, 7, 4}, {5, 1, 8, 9, 9, 4, 6}};
+  V2UC kept = CreateV2UC(7, 3), both = CreateV2UC(7, 3);
+  kept[2][1] = both[2][1] = 1;
+  both[1][5] = 7;
+  const V2D D = DistanceTransformGray(S);
+  EXPECT_EQ(D, DistanceTransformGray(S, kept, false));
+  EXPECT_NE(D, DistanceTransformGray(S, both, false));
+}
+
+TEST(GreyComposite, SupportsWithoutMinimaGiveTheNoStartResult) {
+  // One grey level: no minimum marker and no watershed image.
+  EXPECT_EQ(DistanceTransformGray(V2UC(3, VUC(4, 255))), V2D(3, VD(4, kFar)));
+  // The only minimum lies outside the support: it starts nothing.
+  EXPECT_EQ(DistanceTransformGray(V2UC{{0, 9, 9}, {9, 9, 9}}), (V2D{{-1.0, kFar, kFar}, {kFar, kFar, kFar}}));
+  EXPECT_TRUE(DistanceTransformGray(V2UC{}).empty());
+  EXPECT_TRUE(DistanceTransformGray(V2UC{{1, 2}, {3}}).empty());
+  EXPECT_EQ(DistanceTransformGray(V2UC(2)), V2D(2));
+}
+
 TEST(FastGrey, NoIterationLeavesTheInitialValues) {
   const V2UC I{{3, 9}, {27, 81}}, T{{0, 1}, {0, 0}};
   EXPECT_EQ(FastGreyDistanceTransform(I, T, 1.0, 0), (V2D{{kFar, 0.0}, {kFar, kFar}}));
