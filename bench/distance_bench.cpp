@@ -1,10 +1,10 @@
 // Distance transforms on the standard images.
 //
 // ConstrainedDistance: inside the blobs from the blob pixels of a 64-pixel
-// seed grid, the distance alone and with the origin maps; 3-D inside a
-// 128^3 volume of blob slices. Distance and PPVoisin: from the 64-pixel seed
+// seed grid, the distance alone and with the origin maps; 3-D inside the
+// standard balls volume of 128^3. Distance and PPVoisin: from the 64-pixel seed
 // grid (sparse) and from the blobs (dense), 2048 and 4096 square; 3-D from
-// the blob slices of a 256^3 volume. DistanceTransformGray: over the relief
+// the standard balls volume of 256^3. DistanceTransformGray: over the relief
 // from the seed grid, and from the relief's own minima (the one-argument
 // form). FastGreyDistanceTransform: the relief, nbit = 2.
 #include <benchmark/benchmark.h>
@@ -20,6 +20,7 @@
 #include <tavrel/distance/geodesic.h>
 #include <tavrel/distance/grey_weighted.h>
 #include "standard_images.h"
+#include "standard_volumes.h"
 
 namespace {
 
@@ -34,15 +35,6 @@ V2UC SeedGrid(int n, const V2UC* within) {
   for (int y = 0; y < n; y += 64)
     for (int x = 0; x < n; x += 64) seeds[y][x] = within && !(*within)[y][x] ? 0 : 255;
   return seeds;
-}
-
-// A volume of Z planes of n x n, plane z being rows z n .. z n + n - 1 of a
-// blob image n wide and n Z high.
-V3UC BlobVolume(int n, int Z) {
-  const V2UC im = bench::Blobs(n, n * Z);
-  V3UC vol(static_cast<size_t>(Z));
-  for (int z = 0; z < Z; ++z) vol[z].assign(im.begin() + z * n, im.begin() + (z + 1) * n);
-  return vol;
 }
 
 void BM_ConstrainedDistance(benchmark::State& state) {
@@ -69,7 +61,7 @@ BENCHMARK(BM_ConstrainedDistance)
 
 void BM_ConstrainedDistance3D(benchmark::State& state) {
   const bool maps = state.range(0) != 0;
-  static const V3UC support = BlobVolume(128, 128);
+  static const V3UC support = bench::BallsVolume(128, 128, 128);
   V3UC seeds(128, V2UC(128, VUC(128, 0)));
   for (int z = 0; z < 128; z += 32)
     for (int y = 0; y < 128; y += 32)
@@ -80,7 +72,7 @@ void BM_ConstrainedDistance3D(benchmark::State& state) {
                  : ConstrainedDistance(support, seeds, false);
     benchmark::DoNotOptimize(D.data());
   }
-  state.SetLabel(maps ? "128^3 blob slices, seed grid, origin maps" : "128^3 blob slices, seed grid");
+  state.SetLabel(maps ? "128^3 balls, seed grid, origin maps" : "128^3 balls, seed grid");
   state.SetItemsProcessed(state.iterations() * 128 * 128 * 128);
 }
 BENCHMARK(BM_ConstrainedDistance3D)->Name("ConstrainedDistance3D")->Arg(0)->Arg(1)->Apply(WithMin);
@@ -100,12 +92,12 @@ void BM_Distance(benchmark::State& state) {
 BENCHMARK(BM_Distance)->Name("Distance")->ArgsProduct({{2048, 4096}, {0, 1}, {0, 1}})->Apply(WithMin);
 
 void BM_Distance3D(benchmark::State& state) {
-  static const V3UC start = BlobVolume(256, 256);
+  static const V3UC start = bench::BallsVolume(256, 256, 256);
   for (auto _ : state) {
     V3D D = Distance(start);
     benchmark::DoNotOptimize(D.data());
   }
-  state.SetLabel("256^3 blob slices");
+  state.SetLabel("256^3 balls");
   state.SetItemsProcessed(state.iterations() * 256 * 256 * 256);
 }
 BENCHMARK(BM_Distance3D)->Name("Distance3D")->Iterations(2)->Apply(WithMin);

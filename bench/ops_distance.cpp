@@ -4,8 +4,8 @@
 // else from the input image.
 //
 // Volumes travel as one tall PGM: a W x (W * Z) image read as Z planes of
-// W x W, plane z being rows z W to z W + W - 1 (the reshaping is part of the
-// timed call, a copy that takes well under 1 % of the transform).
+// W x W (UnstackPlanes; the copy is part of the timed call and takes well
+// under 1 % of the transform).
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -14,6 +14,7 @@
 #include <tavrel/distance/geodesic.h>
 #include <tavrel/distance/grey_weighted.h>
 #include "ops.h"
+#include "standard_volumes.h"
 
 namespace {
 
@@ -32,12 +33,8 @@ const V2UC& Marker(const Inputs& in) {
 }
 
 V3UC AsVolume(const V2UC& im) {
-  const size_t w = im.empty() ? 0 : im[0].size();
-  if (w == 0 || im.size() % w != 0) throw std::invalid_argument("a volume is a W x (W * Z) image");
-  V3UC vol(im.size() / w);
-  for (size_t z = 0; z < vol.size(); ++z)
-    vol[z].assign(im.begin() + static_cast<ptrdiff_t>(z * w),
-                  im.begin() + static_cast<ptrdiff_t>((z + 1) * w));
+  V3UC vol = tavrel::bench::UnstackPlanes(im, tavrel::GetW(im));
+  if (vol.empty()) throw std::invalid_argument("a volume is a W x (W * Z) image");
   return vol;
 }
 

@@ -10,7 +10,8 @@ transforms of cv2 (DIST_MASK_PRECISE) and scipy.ndimage; ours follows its
 propagation, which misses the nearest start pixel at a few pixels, so the
 check is that ours is never below the exact distance and above it at less
 than 0.1 % of the pixels (the counts are printed on standard error). The
-volume of 256^3 travels as a 256 x 65536 image.
+volumes of 256^3 (the standard balls, and sparse voxels of the noise) travel
+as 256 x 65536 images.
 
 Grey-weighted distance over the relief from a seed grid, against
 MCP_Geometric with the relief as cost (another definition), and the raster
@@ -160,7 +161,7 @@ def cases(sizes, lib):
                                 marker=seed_grid, output="raw", target=0.1, repeat=2, peers=[
                                     lib.Peer("skimage MCP_Geometric, relief as cost", mcp_relief)]))
     if 2048 in sizes:
-        for label, kind, marker in (("blob slices", "blobs", start_blobs), ("sparse noise", "noise", start_noise)):
+        for label, kind, marker in (("balls", "balls3d", start_blobs), ("sparse noise", "noise", start_noise)):
             out.append(lib.Case(f"Distance 256^3 from {label}", (kind, (256, 65536)), "distance3d", marker=marker,
                                 output="raw", target=0.5, repeat=2, peers=[
                                     lib.Peer("ndimage.distance_transform_edt", scipy_edt_volume,

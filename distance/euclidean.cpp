@@ -152,6 +152,23 @@ constexpr Displacement<N, Disp> NotReached() {
   return v;
 }
 
+// out[x] = |row[x]|. Up to 16-bit coordinates every square and sum is exact
+// in double, so the row is taken in double arithmetic, which vectorises
+// (this file is built without errno for sqrt); wider ones sum in 64 bits.
+template <int N, class Disp>
+TAVREL_VECTOR_KERNEL void Lengths(double* __restrict out, const Displacement<N, Disp>* __restrict row,
+                                  int n) {
+  if constexpr (sizeof(Disp) <= 2) {
+    for (int x = 0; x < n; ++x) {
+      double s = 0.0;
+      for (int a = 0; a < N; ++a) s += static_cast<double>(row[x].e[a]) * static_cast<double>(row[x].e[a]);
+      out[x] = std::sqrt(s);
+    }
+  } else {
+    for (int x = 0; x < n; ++x) out[x] = std::sqrt(static_cast<double>(Square(row[x])));
+  }
+}
+
 // The result and the maps from the displacements.
 template <class C, class Disp>
 DoubleOf<C> Results(const PaddedGrid& g, const std::vector<Displacement<detail::Depth<C>(), Disp>>& disp,
@@ -167,7 +184,7 @@ DoubleOf<C> Results(const PaddedGrid& g, const std::vector<Displacement<detail::
   detail::ForEachRow(g, [&](int z, int y, size_t base) {
     double* out = detail::RowPtr(D, y, z);
     const Displacement<N, Disp>* row = disp.data() + base;
-    for (int x = 0; x < g.W; ++x) out[x] = std::sqrt(static_cast<double>(Square(row[x])));
+    Lengths(out, row, g.W);
     if (!maps) return;
     const int at[3] = {0, y, z};
     for (int a = 0; a < N; ++a) {
