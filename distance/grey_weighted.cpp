@@ -309,10 +309,18 @@ V2D FastGreyDistanceTransform(const V2UC& I, const V2UC& Start, double s, int nb
     table[255 + k] = std::sqrt((v * s) * v + 1.0);
   }
   const double* cost = table + 255;
-  auto lower = [](double& p, double c) {
-    if (p > c) p = c;
+  // An iteration that lowers nothing leaves D as the next one finds it, so
+  // the iterations stop there: the result is the same, and a huge nbit costs
+  // no more than the sweeps that still change something.
+  bool changed = true;
+  auto lower = [&changed](double& p, double c) {
+    if (p > c) {
+      p = c;
+      changed = true;
+    }
   };
-  for (int it = 0; it < nbit; ++it) {
+  for (int it = 0; it < nbit && changed; ++it) {
+    changed = false;
     for (int y = 0; y < H; ++y) {
       double* r = D[y].data();
       const uint8_t* g = I[y].data();

@@ -82,8 +82,9 @@ V2D DistanceTransformGray(const V2UC& Support);
 // rows from the bottom. Paths that need more turns than 4 * nbit sweeps can
 // follow are not found. A constant image gives the city-block distance
 // after one iteration.
-// Returns W x H doubles. Cost: 4 * nbit passes over the image, no scratch
-// beyond the result.
+// Returns W x H doubles. Cost: 4 passes over the image per iteration, at
+// most nbit iterations (they stop after one that lowers nothing, which
+// changes no value), no scratch beyond the result.
 V2D FastGreyDistanceTransform(const V2UC& I, const V2UC& Start, double s, int nbit);
 
 }  // namespace tavrel

@@ -238,6 +238,12 @@ TEST(FastGrey, MatchesThePlainSweepsOnRandomImages) {
     const int nbit = iterations(rng);
     ASSERT_EQ(reference::Mismatch(FastGreyDistanceTransform(I, T, s, nbit), Sweeps(I, T, s, nbit)), "")
         << trial;
+    // Iterations past the one that changes nothing change nothing either, so
+    // a huge count ends with the settled sweeps.
+    if (trial % 10 == 0) {
+      ASSERT_EQ(reference::Mismatch(FastGreyDistanceTransform(I, T, s, INT_MAX), Sweeps(I, T, s, 400)), "")
+          << trial;
+    }
   }
 }
 
