@@ -27,6 +27,7 @@
 #include <bit>
 #include <climits>
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -98,29 +99,28 @@ constexpr int kSmallLargestLabel = 16383;
 constexpr int kSmallLargestRank = 32765;
 
 // The relief's level numbers, unpadded in raster order, and their count R.
+// A byte relief keeps its rows and the rank of each of the 256 values instead.
 struct Levels {
   std::vector<int> rank;
+  std::vector<const uint8_t*> byteRows;
+  std::array<int, 256> byteRank{};
   int R = 0;
 };
 
-// Byte reliefs: the ranks of the 256 values from their histogram, in one pass
-// after it; other reliefs: the int values, then detail::RankValues.
+// Byte reliefs: the ranks of the 256 values from their histogram; other
+// reliefs: the int values, then detail::RankValues.
 template <class Relief, class Conv>
 Levels NumberLevels(const Relief& G, Conv conv, size_t W, size_t H, size_t Z) {
   Levels lv;
-  lv.rank.resize(W * H * Z);
   using T = detail::Leaf<Relief>;
   if constexpr (std::is_same_v<T, uint8_t>) {
-    std::array<int, 256> table{};
     ForRows(G, [&](size_t, size_t, const VUC& r) {
-      for (size_t x = 0; x < W; ++x) table[r[x]] = 1;
+      for (size_t x = 0; x < W; ++x) lv.byteRank[r[x]] = 1;
+      lv.byteRows.push_back(r.data());
     });
-    for (int& t : table) t = t ? lv.R++ : 0;
-    ForRows(G, [&](size_t z, size_t y, const VUC& r) {
-      int* out = lv.rank.data() + (z * H + y) * W;
-      for (size_t x = 0; x < W; ++x) out[x] = table[r[x]];
-    });
+    for (int& t : lv.byteRank) t = t ? lv.R++ : 0;
   } else {
+    lv.rank.resize(W * H * Z);
     ForRows(G, [&](size_t z, size_t y, const auto& r) {
       int* out = lv.rank.data() + (z * H + y) * W;
       for (size_t x = 0; x < W; ++x) out[x] = conv(r[x]);
@@ -173,9 +173,17 @@ class Flooding {
 
   template <class Markers>
   void LoadMarkers(const Markers& label) {
-    cells_.assign(total_, CellT{kOutside, 0});
+    // The padding, then the interior row by row (one write per cell).
+    cells_.reset(new CellT[total_]);
+    const CellT outside{kOutside, 0};
+    size_t next = 0;
+    ForInterior([&](size_t start) {
+      std::fill(cells_.get() + next, cells_.get() + start, outside);
+      next = start + W_;
+    });
+    std::fill(cells_.get() + next, cells_.get() + total_, outside);
     ForRows(label, [&](size_t z, size_t y, const auto& r) {
-      CellT* out = cells_.data() + RowStart(z, y);
+      CellT* out = cells_.get() + RowStart(z, y);
       for (size_t x = 0; x < W_; ++x) {
         const auto L = r[x];
         out[x].code = static_cast<Code>(L > 0 && L <= kLargestLabel ? 2 * static_cast<int>(L) - 1 : 0);
@@ -191,21 +199,31 @@ class Flooding {
     std::vector<uint32_t> counts(static_cast<size_t>(R), 0);
     for (size_t z = 0; z < Z_; ++z)
       for (size_t y = 0; y < H_; ++y) {
-        const int* rank = lv.rank.data() + (z * H_ + y) * W_;
-        CellT* out = cells_.data() + RowStart(z, y);
-        for (size_t x = 0; x < W_; ++x) {
-          out[x].level = static_cast<Level>(rank[x]);
-          ++counts[static_cast<size_t>(rank[x])];
+        CellT* out = cells_.get() + RowStart(z, y);
+        auto put = [&](size_t x, int rank) {
+          out[x].level = static_cast<Level>(rank);
+          ++counts[static_cast<size_t>(rank)];
+        };
+        if (lv.rank.empty()) {
+          const uint8_t* r = lv.byteRows[z * H_ + y];
+          for (size_t x = 0; x < W_; ++x) put(x, lv.byteRank[r[x]]);
+        } else {
+          const int* rank = lv.rank.data() + (z * H_ + y) * W_;
+          for (size_t x = 0; x < W_; ++x) put(x, rank[x]);
         }
       }
     std::vector<int>().swap(lv.rank);
 
+    size_t unresolved = 0;
     {
       FAH fah(std::move(counts), late, levels);
       // 3. Markers in raster order.
       ForInterior([&](size_t start) {
         for (size_t p = start; p < start + W_; ++p)
-          if (cells_[p].code > 0) fah.Push(static_cast<int>(cells_[p].level), static_cast<uint32_t>(p));
+          if (cells_[p].code > 0) {
+            fah.Push(static_cast<int>(cells_[p].level), static_cast<uint32_t>(p));
+            ++coded_;
+          }
       });
       int s = ProchaineF(fah, 0, levels);
       if (s < 0) return false;
@@ -222,9 +240,12 @@ class Flooding {
           if (c > 0) basin = c;
         }
         cells_[p].code = static_cast<Code>(basin);
+        unresolved += basin == kConflict;
       }
     }
-    FinalPass();
+    // Every pixel holds a basin code unless the flooding left some untouched
+    // (it codes each pixel at most once) or a conflict pixel found no basin.
+    if (coded_ < W_ * H_ * Z_ || unresolved > 0) FinalPass();
     return true;
   }
 
@@ -247,7 +268,7 @@ class Flooding {
   template <class Markers, class Decode>
   void StoreMarkers(Markers& label, Decode decode) const {
     ForRows(label, [&](size_t z, size_t y, auto& r) {
-      const CellT* in = cells_.data() + RowStart(z, y);
+      const CellT* in = cells_.get() + RowStart(z, y);
       for (size_t x = 0; x < W_; ++x) r[x] = decode(static_cast<int>(in[x].code));
     });
   }
@@ -268,11 +289,15 @@ class Flooding {
   void Flood(FAH& fah, int s, int late, int conflict, int levels) {
     int64_t f = s;
     uint32_t w = 1;
-    CellT* __restrict cell = cells_.data();
+    CellT* __restrict cell = cells_.get();
     uint8_t* __restrict line = line_.data();
     const std::array<ptrdiff_t, kNeighbours> offsets = offsets_;
+    size_t coded = coded_;
     for (;;) {
-      if (f >= late && fah.Empty(late)) return;
+      if (f >= late && fah.Empty(late)) {
+        coded_ = coded;
+        return;
+      }
       // Serve stack s until it runs dry (the end test of the flooding cannot
       // hold before: f stays below the late level while a relief level is
       // served, and the late level is not empty while it is served).
@@ -288,11 +313,7 @@ class Flooding {
         const uint32_t gp = cell[p].level;
         // The neighbours that a rule acts on (untouched, or queued for another
         // basin), found without a branch per neighbour; then visited in order.
-        uint32_t act = 0;
-        for (int k = 0; k < kNeighbours; ++k) {
-          const int c = cell[p + offsets[k]].code;
-          act |= static_cast<uint32_t>((c == 0) | ((c & 1) & (c != queued) & (c > 0))) << k;
-        }
+        uint32_t act = Acting(cell, p, queued, offsets);
         for (; act; act &= act - 1) {
           CellT& q = cell[p + offsets[std::countr_zero(act)]];
           const uint32_t qp = static_cast<uint32_t>(&q - cell);
@@ -300,6 +321,7 @@ class Flooding {
             // Above the flood level: its own level; else the late level, with
             // the level rewritten to late + wave.
             q.code = static_cast<Code>(queued);
+            ++coded;
             const bool raise = q.level > f;
             fah.PushRaisedOrLate(static_cast<int>(q.level), raise, qp);
             q.level = raise ? q.level : static_cast<Level>(static_cast<uint32_t>(late) + w);
@@ -329,11 +351,23 @@ class Flooding {
     }
   }
 
+  // Bit k set when neighbour k is untouched (code 0) or queued for another
+  // basin than `queued` (positive, odd, different).
+  static uint32_t Acting(const CellT* cell, uint32_t p, int queued,
+                         const std::array<ptrdiff_t, kNeighbours>& offsets) {
+    uint32_t act = 0;
+    for (int k = 0; k < kNeighbours; ++k) {
+      const int c = cell[p + offsets[k]].code;
+      act |= static_cast<uint32_t>((c == 0) | ((c & 1) & (c != queued) & (c > 0))) << k;
+    }
+    return act;
+  }
+
   static constexpr uint32_t kPrefetchDepth = 32;
 
   void Prefetch(uint32_t p) const {
     if (p == FAH::kNone) return;
-    for (ptrdiff_t row : rows_) __builtin_prefetch(cells_.data() + p + row - 1);
+    for (ptrdiff_t row : rows_) __builtin_prefetch(cells_.get() + p + row - 1, 1);
   }
 
   // 6. Pixels still without a basin (0 or conflict) take the basin of the
@@ -342,11 +376,6 @@ class Flooding {
   // nothing, so only those beside one are queued.
   void FinalPass() {
     auto open = [](int c) { return c == 0 || c == kConflict; };
-    bool any = false;
-    ForInterior([&](size_t start) {
-      for (size_t p = start; p < start + W_; ++p) any |= open(cells_[p].code);
-    });
-    if (!any) return;
     std::vector<uint32_t> queue;
     ForInterior([&](size_t start) {
       for (size_t p = start; p < start + W_; ++p) {
@@ -373,9 +402,12 @@ class Flooding {
   }
 
   size_t W_, H_, Z_, Wp_, Hp_, total_;
+  size_t coded_ = 0;  // pixels given a code: the markers, then every claimed pixel
   std::array<ptrdiff_t, kNeighbours> offsets_{};
   std::array<ptrdiff_t, kDims == 3 ? 9 : 3> rows_{};  // offsets of the neighbour rows
-  std::vector<CellT> cells_;   // codes (kOutside on the padding) and levels, rewritten by the flooding
+  // Codes (kOutside on the padding) and levels, rewritten by the flooding;
+  // allocated without a first fill, every cell is written once on loading.
+  std::unique_ptr<CellT[]> cells_;
   std::vector<uint8_t> line_;  // 255 on line pixels
 };
 

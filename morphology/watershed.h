@@ -95,7 +95,9 @@ namespace tavrel {
 // once the flood has reached its relief level. Push refuses (and returns
 // false) rather than overwrite a position when a limit would be passed, or
 // when the level does not exist.
-// Memory: 4 bytes per counted position and 8 per relief level.
+// Memory: 4 bytes per counted position and 8 per relief level. The
+// constructor throws std::length_error when the counts add up to 2^32 - 1 or
+// more (positions are 32-bit).
 class FAH {
  public:
   FAH() = default;
