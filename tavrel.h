@@ -40,6 +40,7 @@
 
 #include "distance/euclidean.h"
 #include "distance/geodesic.h"
+#include "distance/grey_weighted.h"
 
 #include "app/lobe.h"
 #include "app/output.h"

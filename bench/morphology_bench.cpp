@@ -33,16 +33,8 @@
 namespace {
 
 using namespace tavrel;
-
-const V2UC& CachedImage(char kind, int n) {
-  static std::map<std::pair<char, int>, V2UC> cache;
-  auto it = cache.find({kind, n});
-  if (it == cache.end()) {
-    V2UC im = kind == 'b' ? bench::Blobs(n, n) : kind == 'r' ? bench::Relief(n, n) : bench::Noise(n, n);
-    it = cache.emplace(std::make_pair(kind, n), std::move(im)).first;
-  }
-  return it->second;
-}
+using bench::CachedImage;
+using bench::WithMin;
 
 V2UC ShapeSE(int shape) {
   switch (shape) {
@@ -75,14 +67,6 @@ void BM_Morph(benchmark::State& state) {
   }
   state.SetLabel(ShapeName(shape));
   state.SetItemsProcessed(state.iterations() * n * n);
-}
-
-// With --benchmark_repetitions the fastest repetition is reported as well:
-// on a shared machine it is the figure least disturbed by other load.
-void WithMin(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond);
-  b->ComputeStatistics("min",
-                       [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 void MorphArgs(benchmark::internal::Benchmark* b) {

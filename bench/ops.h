@@ -16,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -44,6 +45,18 @@ struct Output {
   std::string dtype;
   std::vector<long long> shape;
   std::vector<char> raw;
+
+  // Runs after the peak memory of the first run is taken, so that a copy made
+  // only for writing the result (SetRawLater) does not count in it.
+  std::function<void(Output&)> finish;
+
+  // Keeps the result and sets the raw samples from it once the memory has
+  // been measured.
+  template <typename C>
+  void SetRawLater(C c) {
+    auto kept = std::make_shared<C>(std::move(c));
+    finish = [kept](Output& out) { out.SetRaw(*kept); };
+  }
 
   // Sets the raw result from a container of any depth (VD, V2D, V3I, ...).
   template <typename C>

@@ -13,7 +13,8 @@
 // same ones, also where the library's are opted out of).
 // Memory: the peak resident size after the first run minus the peak after
 // loading the inputs, that is what the operation adds at its high-water
-// mark (its result included).
+// mark (its result included; a copy of it made only for writing, through
+// Output::SetRawLater, is not).
 // Output file: a binary PGM for byte images, raw little-endian int32 for label
 // images (H rows of W values) and for per-component vectors (the vectors one
 // after the other, each of the component count). The report is one JSON object
@@ -226,6 +227,7 @@ int main(int argc, char** argv) {
   }
   ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   const long long peak = PeakRssBytes();
+  if (result.finish) result.finish(result);
   // Further runs: each result is dropped before the next run starts.
   for (int r = 1; r < repeat; ++r) {
     Output scratch;

@@ -225,8 +225,9 @@ class Peer:
 
 class Case:
     def __init__(self, name, image, op, param="", marker=None, peers=(), target=None, output="u8",
-                 vectors=1, repeat=None):
+                 vectors=1, repeat=None, memory=None):
         self.name, self.image, self.op, self.param = name, image, op, param
+        self.memory = memory    # limit on the peak memory ours adds, bytes per pixel (None: none)
         self.marker = marker    # marker(image) -> uint8 array, or None
         self.peers = list(peers)
         self.target = target
@@ -469,19 +470,20 @@ def run_cases(bench, cases, out):
             rows.append((case.name, size_text(img.shape), ours_best, peer.name, peer_best[i], ratio, case.target,
                          met, same))
         memory.append((case.name, size_text(img.shape), report["peak_extra_bytes"],
-                       report["peak_extra_bytes"] / (w * h)))
+                       report["peak_extra_bytes"] / (w * h), case.memory))
         progress(f"{case.name} {size_text(img.shape)}: ours {fmt_ms(ours_best)} ms")
     print_table(out, ["operation", "size", "ours ms", "peer", "peer ms", "ratio", "target", "met", "equal"],
                 [(r[0], r[1], fmt_ms(r[2]), r[3], fmt_ms(r[4]), "-" if r[5] is None else f"{r[5]:.2f}",
                   "-" if r[6] is None else f"<= {r[6]}", r[7], r[8]) for r in rows])
     print("", file=out)
-    def limit(name, per_pixel):
-        if not name.startswith("LabelCC"):
+    def limit(name, per_pixel, own):
+        bound = own if own is not None else LABEL_BYTES_PER_PIXEL if name.startswith("LabelCC") else None
+        if bound is None:
             return "", ""
-        return f"<= {LABEL_BYTES_PER_PIXEL}", "met" if per_pixel <= LABEL_BYTES_PER_PIXEL else "MISSED"
+        return f"<= {bound}", "met" if per_pixel <= bound else "MISSED"
 
     print_table(out, ["operation", "size", "peak extra MB", "bytes/pixel", "limit", "met"],
-                [(m[0], m[1], f"{m[2] / 1e6:.1f}", f"{m[3]:.2f}", *limit(m[0], m[3])) for m in memory])
+                [(m[0], m[1], f"{m[2] / 1e6:.1f}", f"{m[3]:.2f}", *limit(m[0], m[3], m[4])) for m in memory])
     return rows
 
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -74,27 +75,50 @@ constexpr auto kOrder = [] {
   return order;
 }();
 
+// The element type one step wider, and whether a displacement still leaves
+// room for a step in its type (the largest value is the not-reached mark).
+template <class Disp>
+using Wider = std::conditional_t<std::is_same_v<Disp, int8_t>, int16_t, int32_t>;
+
+template <int N, class Disp>
+TAVREL_INLINE bool Roomy(const Displacement<N, Disp>& e) {
+  if constexpr (std::is_same_v<Disp, int32_t>) {
+    return true;  // no coordinate difference reaches 2^31 - 2
+  } else {
+    constexpr int kRoom = std::numeric_limits<Disp>::max() - 2;
+    bool roomy = true;
+    for (int a = 0; a < N; ++a) roomy &= e.e[a] >= -kRoom && e.e[a] <= kRoom;
+    return roomy;
+  }
+}
+
 // FIFO propagation: pop the front pixel and offer every neighbour the
 // displacement to the popped pixel's start pixel; a neighbour whose squared
 // distance strictly drops takes it and is queued. The neighbour loop is
 // unrolled at compile time so that each offer is a sum of two (three) of
-// the precomputed squares.
+// the precomputed squares. `first`, when set, is a popped pixel to expand
+// before the queue. Returns a popped pixel whose displacement leaves no room
+// for a step in Disp, not expanded yet (the caller widens the type and goes
+// on from it), or nothing once the queue is empty.
 template <int N, class Disp, class Index, bool kRoots>
-void Propagate(Displacement<N, Disp>* disp, const PaddedGrid& g, detail::Fifo<Index>& queue) {
+std::optional<Index> Propagate(Displacement<N, Disp>* disp, const PaddedGrid& g, detail::Fifo<Index>& queue,
+                               std::optional<Index> first) {
   constexpr int K = N == 3 ? 26 : 8, kRows = N == 3 ? 9 : 3;
   ptrdiff_t offset[K], rows[kRows];
   for (int k = 0, r = 0; k < K; ++k) {
     offset[k] = g.Offset(kOrder<N>[k][0], kOrder<N>[k][1], kOrder<N>[k][2]);
     if (kOrder<N>[k][0] == -1) rows[r++] = offset[k];
   }
-  while (!queue.Empty()) {
-    const Index p = queue.Pop();
+  while (first || !queue.Empty()) {
+    const Index p = first ? *first : queue.Pop();
+    first.reset();
     // The fronts of many start pixels advance together, so consecutive pops
     // lie far apart in memory: the rows a pop a few places later reads are
     // fetched ahead.
     const Index ahead = queue.Peek(detail::kPrefetchAhead, p);
     for (int r = 0; r < kRows; ++r) __builtin_prefetch(disp + ahead + rows[r], 1);
     const Displacement<N, Disp> e = disp[p];
+    if (!Roomy(e)) return p;
     // sq[a][j]: square of coordinate difference a moved by j - 1.
     uint64_t sq[N][3];
     for (int a = 0; a < N; ++a)
@@ -118,14 +142,97 @@ void Propagate(Displacement<N, Disp>* disp, const PaddedGrid& g, detail::Fifo<In
     }
     (std::make_index_sequence<K>{});
   }
+  return std::nullopt;
 }
 
+template <int N, class Disp>
+constexpr Displacement<N, Disp> NotReached() {
+  Displacement<N, Disp> v{};
+  for (int a = 0; a < N; ++a) v.e[a] = std::numeric_limits<Disp>::max();
+  return v;
+}
+
+// out[x] = |row[x]|. Up to 16-bit coordinates every square and sum is exact
+// in double, so the row is taken in double arithmetic, which vectorises
+// (this file is built without errno for sqrt); wider ones sum in 64 bits.
+template <int N, class Disp>
+TAVREL_VECTOR_KERNEL void Lengths(double* __restrict out, const Displacement<N, Disp>* __restrict row,
+                                  int n) {
+  if constexpr (sizeof(Disp) <= 2) {
+    for (int x = 0; x < n; ++x) {
+      double s = 0.0;
+      for (int a = 0; a < N; ++a) s += static_cast<double>(row[x].e[a]) * static_cast<double>(row[x].e[a]);
+      out[x] = std::sqrt(s);
+    }
+  } else {
+    for (int x = 0; x < n; ++x) out[x] = std::sqrt(static_cast<double>(Square(row[x])));
+  }
+}
+
+// The result and the maps from the displacements.
+template <class C, class Disp>
+DoubleOf<C> Results(const PaddedGrid& g, const std::vector<Displacement<detail::Depth<C>(), Disp>>& disp,
+                    bool any, IntOf<C>* const* maps) {
+  constexpr int N = detail::Depth<C>();
+  // The far value of the unreached pixels (there are some only without any
+  // start pixel), formed in 64 bits.
+  const double unreached = static_cast<double>(static_cast<int64_t>(g.W) * g.H * g.Z);
+  DoubleOf<C> D = detail::CreateBox<DoubleOf<C>>(g, any ? 0.0 : unreached);
+  if (maps)
+    for (int a = 0; a < N; ++a) *maps[a] = detail::CreateBox<IntOf<C>>(g, -1);
+  if (!any) return D;
+  detail::ForEachRow(g, [&](int z, int y, size_t base) {
+    double* out = detail::RowPtr(D, y, z);
+    const Displacement<N, Disp>* row = disp.data() + base;
+    Lengths(out, row, g.W);
+    if (!maps) return;
+    const int at[3] = {0, y, z};
+    for (int a = 0; a < N; ++a) {
+      int* m = detail::RowPtr(*maps[a], y, z);
+      if (a == 0)
+        for (int x = 0; x < g.W; ++x) m[x] = x - row[x].e[0];
+      else
+        for (int x = 0; x < g.W; ++x) m[x] = at[a] - row[x].e[a];
+    }
+  });
+  return D;
+}
+
+// Runs the propagation in Disp and, when a displacement outgrows it, copies
+// the displacements into the next wider type and goes on from the pixel
+// where it stopped: most images never need more than a byte per coordinate,
+// which halves the memory the propagation walks through.
 template <class C, class Disp, class Index, bool kRoots>
+DoubleOf<C> Continue(const PaddedGrid& g, std::vector<Displacement<detail::Depth<C>(), Disp>>& disp,
+                     detail::Fifo<Index>& queue, std::optional<Index> first, bool any,
+                     IntOf<C>* const* maps) {
+  constexpr int N = detail::Depth<C>();
+  const std::optional<Index> stopped = Propagate<N, Disp, Index, kRoots>(disp.data(), g, queue, first);
+  if constexpr (!std::is_same_v<Disp, int32_t>) {
+    if (stopped) {
+      using Next = Wider<Disp>;
+      std::vector<Displacement<N, Next>> wide(disp.size());
+      constexpr auto from = NotReached<N, Disp>();
+      constexpr auto to = NotReached<N, Next>();
+      for (size_t i = 0; i < disp.size(); ++i) {
+        if (disp[i].e[0] == from.e[0]) {
+          wide[i] = to;  // not reached: every coordinate holds the mark
+        } else {
+          for (int a = 0; a < N; ++a) wide[i].e[a] = disp[i].e[a];
+        }
+      }
+      std::vector<Displacement<N, Disp>>().swap(disp);
+      return Continue<C, Next, Index, kRoots>(g, wide, queue, stopped, any, maps);
+    }
+  }
+  return Results<C, Disp>(g, disp, any, maps);
+}
+
+template <class C, class Index, bool kRoots>
 DoubleOf<C> Run(const PaddedGrid& g, const C& start, IntOf<C>* const* maps) {
   constexpr int N = detail::Depth<C>();
-  using Vec = Displacement<N, Disp>;
-  Vec far;
-  for (int a = 0; a < N; ++a) far.e[a] = std::numeric_limits<Disp>::max();
+  using Vec = Displacement<N, int8_t>;
+  constexpr Vec far = NotReached<N, int8_t>();
   const Vec zero{};
 
   std::vector<Vec> disp(g.size, zero);
@@ -152,30 +259,7 @@ DoubleOf<C> Run(const PaddedGrid& g, const C& start, IntOf<C>* const* maps) {
       if (open) queue.Push(static_cast<Index>(base + x));
     }
   });
-  Propagate<N, Disp, Index, kRoots>(disp.data(), g, queue);
-
-  // The far value of the unreached pixels (there are some only without any
-  // start pixel), formed in 64 bits.
-  const double unreached = static_cast<double>(static_cast<int64_t>(g.W) * g.H * g.Z);
-  DoubleOf<C> D = detail::CreateBox<DoubleOf<C>>(g, any ? 0.0 : unreached);
-  if (maps)
-    for (int a = 0; a < N; ++a) *maps[a] = detail::CreateBox<IntOf<C>>(g, -1);
-  if (!any) return D;
-  detail::ForEachRow(g, [&](int z, int y, size_t base) {
-    double* out = detail::RowPtr(D, y, z);
-    const Vec* row = disp.data() + base;
-    for (int x = 0; x < g.W; ++x) out[x] = std::sqrt(static_cast<double>(Square(row[x])));
-    if (!maps) return;
-    const int at[3] = {0, y, z};
-    for (int a = 0; a < N; ++a) {
-      int* m = detail::RowPtr(*maps[a], y, z);
-      if (a == 0)
-        for (int x = 0; x < g.W; ++x) m[x] = x - row[x].e[0];
-      else
-        for (int x = 0; x < g.W; ++x) m[x] = at[a] - row[x].e[a];
-    }
-  });
-  return D;
+  return Continue<C, int8_t, Index, kRoots>(g, disp, queue, std::nullopt, any, maps);
 }
 
 template <class C>
@@ -188,18 +272,11 @@ DoubleOf<C> Euclidean(const C& start, IntOf<C>* const* maps) {
     return {};
   }
   const bool small = g.size < std::numeric_limits<uint32_t>::max();
-  if (g.W <= 32767 && g.H <= 32767 && g.Z <= 32767) {
-    return small ? Run<C, int16_t, uint32_t, false>(g, start, maps)
-                 : Run<C, int16_t, uint64_t, false>(g, start, maps);
-  }
   const uint64_t w = static_cast<uint64_t>(g.W) - 1, h = static_cast<uint64_t>(g.H) - 1,
                  z = static_cast<uint64_t>(g.Z) - 1;
-  if (w * w + h * h + z * z >= kExactSquares) {
-    return small ? Run<C, int32_t, uint32_t, true>(g, start, maps)
-                 : Run<C, int32_t, uint64_t, true>(g, start, maps);
-  }
-  return small ? Run<C, int32_t, uint32_t, false>(g, start, maps)
-               : Run<C, int32_t, uint64_t, false>(g, start, maps);
+  if (w * w + h * h + z * z >= kExactSquares)
+    return small ? Run<C, uint32_t, true>(g, start, maps) : Run<C, uint64_t, true>(g, start, maps);
+  return small ? Run<C, uint32_t, false>(g, start, maps) : Run<C, uint64_t, false>(g, start, maps);
 }
 
 }  // namespace

@@ -26,12 +26,12 @@
 //   lengths (planes of different row counts), gives an empty result and
 //   empty maps.
 // - Cost: each queued pixel reads its 8 (26) neighbours; a pixel is queued
-//   once per start pixel it adopts, about 1.1 to 1.5 times on average.
+//   once per start pixel it adopts, hardly more than once on average.
 //   Distances are compared as integer squared distances (exactly as their
 //   square roots compare), from integer coordinate differences, so no error
 //   accumulates along paths. Scratch: the padded displacement from each
-//   pixel to its start pixel (2 bytes per coordinate below 32768 pixels per
-//   side, 4 above) and the queue of pending pixels; 64-bit squares.
+//   pixel to its start pixel, one byte per coordinate until one outgrows it
+//   (then 2, then 4 bytes), and the queue of pending pixels; 64-bit squares.
 #pragma once
 
 #include "../containers/containers.h"

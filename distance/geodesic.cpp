@@ -259,20 +259,26 @@ detail::Rebind<C, uint8_t> ToBytes(const C& D) {
 }
 
 // Cuts the diagonal-only links of S in place, in raster order (see
-// ConstrainedDistance_Obj4C).
+// ConstrainedDistance_Obj4C): the tests read the rows above and the left
+// part of the current row as already cut. Rows outside the image read as 0,
+// which fails every test that needs them.
 void CutDiagonalLinks(V2UC& S) {
   const int H = GetH(S), W = GetW(S);
-  auto on = [&S](int x, int y) { return S[y][x] != 0; };
-  for (int y = 0; y < H; ++y)
+  const VUC none(static_cast<size_t>(W), 0);
+  for (int y = 0; y < H; ++y) {
+    const uint8_t* up = y > 0 ? S[y - 1].data() : none.data();
+    const uint8_t* down = y + 1 < H ? S[y + 1].data() : none.data();
+    uint8_t* row = S[y].data();
     for (int x = 0; x < W; ++x) {
-      if (!on(x, y)) continue;
-      const bool right = x + 1 < W, left = x > 0, down = y + 1 < H, up = y > 0;
-      const bool a = right && down && on(x + 1, y + 1) && !on(x + 1, y) && !on(x, y + 1);
-      const bool b = left && down && on(x - 1, y + 1) && !on(x - 1, y) && !on(x, y + 1);
-      const bool c = left && up && on(x - 1, y - 1) && !on(x, y - 1) && !on(x - 1, y);
-      const bool d = right && up && on(x + 1, y - 1) && !on(x, y - 1) && !on(x + 1, y);
-      if (a || b || c || d) S[y][x] = 0;
+      if (!row[x]) continue;
+      const bool left = x > 0, right = x + 1 < W;
+      const bool a = right && down[x + 1] && !row[x + 1] && !down[x];
+      const bool b = left && down[x - 1] && !row[x - 1] && !down[x];
+      const bool c = left && up[x - 1] && !up[x] && !row[x - 1];
+      const bool d = right && up[x + 1] && !up[x] && !row[x + 1];
+      if (a || b || c || d) row[x] = 0;
     }
+  }
 }
 
 }  // namespace

@@ -111,6 +111,28 @@ TEST(Euclidean, LongRowsKeepPropagatingPastTheIntRangeOfSquares) {
   EXPECT_EQ(V[0][0][49999], 49999.0);
 }
 
+// Displacements start in one byte per coordinate and are widened (to 16,
+// then 32 bits) in the middle of the propagation when one outgrows its type.
+TEST(Euclidean, WideningInTheMiddleOfThePropagationChangesNothing) {
+  std::mt19937 rng(606);
+  auto check = [](const V2UC& T) {
+    V2I RX, RY, Px, Py;
+    ASSERT_EQ(reference::Mismatch(Distance(T, Px, Py), reference::FifoEuclidean(T, RX, RY)), "");
+    ASSERT_EQ(reference::Mismatch(Px, RX), "");
+    ASSERT_EQ(reference::Mismatch(Py, RY), "");
+  };
+  for (int trial = 0; trial < 4; ++trial) check(reference::RandomBytes(rng, 420, 70, 0.9999));
+  V2UC wide(2, VUC(40000, 0));
+  wide[0][3] = wide[1][39000] = wide[1][17] = F;
+  check(wide);
+  V3UC T = reference::RandomBytes(rng, 180, 9, 7, 0.9995);
+  T[3][4][0] = F;
+  V3I RX, RY, RZ, Px, Py, Pz;
+  ASSERT_EQ(reference::Mismatch(Distance(T, Px, Py, Pz), reference::FifoEuclidean(T, RX, RY, RZ)), "");
+  ASSERT_EQ(reference::Mismatch(Px, RX), "");
+  ASSERT_EQ(reference::Mismatch(Pz, RZ), "");
+}
+
 // The propagation against its plain form, and against the exact distance to
 // the nearest start pixel, which it meets at most pixels; how often and by
 // how much it differs is printed.

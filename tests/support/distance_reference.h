@@ -302,4 +302,40 @@ inline V3D FifoEuclidean(const V3UC& Start, V3I& Px, V3I& Py, V3I& Pz) {
   return D;
 }
 
+// The FIFO propagation of the grey-weighted distance as it reads, with two
+// coordinate queues.
+template <class S>
+V2D FifoGrey(const V2UC& Support, const std::vector<std::vector<S>>& Start, bool binaire) {
+  const int W = GetW(Support), H = GetH(Support);
+  V2D D = CreateV2D(W, H);
+  std::queue<int> qx, qy;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) D[y][x] = Support[y][x] == 0 ? -1.0 : DBL_MAX;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (Start[y][x]) {
+        D[y][x] = binaire ? 0.0 : static_cast<double>(Start[y][x]) - 1.0;
+        qx.push(x);
+        qy.push(y);
+      }
+  while (!qx.empty()) {
+    const int x = qx.front(), y = qy.front();
+    qx.pop();
+    qy.pop();
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx < 0 || ny < 0 || nx >= W || ny >= H || Support[ny][nx] == 0) continue;
+        const double g = static_cast<double>(Support[y][x]) - Support[ny][nx];
+        const double c = D[y][x] + std::sqrt(g * g + ((dx != 0) + (dy != 0) == 1 ? 1.0 : 2.0));
+        if (D[ny][nx] == DBL_MAX || D[ny][nx] > c) {
+          D[ny][nx] = c;
+          qx.push(nx);
+          qy.push(ny);
+        }
+      }
+  }
+  return D;
+}
+
 }  // namespace tavrel::reference
