@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build build-program test demo bench sanitize fuzz fuzz-smoke consumer format format-check clean
+.PHONY: all build build-program test demo bench sanitize fuzz fuzz-smoke consumer package docs format format-check clean
 
 deps = $(if $(SKIP_DEPS),,@scripts/install-deps.sh $(1))
 
@@ -17,7 +17,7 @@ all: build
 build-program:
 	$(call deps,build)
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) > /dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target Tavrel
+	@cmake --build $(BUILD) -j $(JOBS) --target Tavrel TavrelBatch lobe_view
 
 # Everything: library, programs, tests and benchmarks.
 build:
@@ -36,9 +36,23 @@ bench: build
 	@scripts/bench.sh $(BUILD)
 
 # A small project that uses the library from the source tree and from an
-# installed tree.
-consumer: build-program
+# installed tree (CMake package and pkg-config), and the installed Python
+# module.
+consumer: build
+	$(call deps,package)
 	@scripts/check-consumer.sh $(BUILD)
+
+# The Debian package (CPack): library, headers, CMake config, pkg-config file,
+# the program and the Python module, in $(BUILD)/.
+package: build
+	$(call deps,package)
+	@cd $(BUILD) && cpack -G DEB > /dev/null && ls "$$PWD"/tavrel_*.deb
+
+# The API reference: Doxygen over the headers, in $(BUILD)/docs/html/.
+docs:
+	$(call deps,build docs)
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) > /dev/null
+	@cmake --build $(BUILD) --target docs
 
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 # with the vector kernels built for the baseline instruction set (the Release

@@ -12,7 +12,7 @@
 #include "../components/filters.h"
 #include "../components/measures.h"
 #include "../intensity/histograms.h"
-#include "../io/bmp.h"
+#include "../io/detail/picture_file.h"
 #include "../morphology/erosion.h"
 #include "../morphology/reconstruction.h"
 
@@ -57,6 +57,17 @@ void MarkContour(const V2UC& L, const V2UC& E, int X0, int X1, int Y0, int Y1, V
     for (int x = X0; x <= X1; ++x)
       if (l[x] > e[x] && p[x] < 128) p[x] = static_cast<uint8_t>(2 * p[x]);
   }
+}
+
+// The w x h part of `im` from column x, row y; positions beyond `im` read as 0.
+V2UC Crop(const V2UC& im, int x, int y, int w, int h) {
+  V2UC part = CreateV2UC(w, h);
+  const int W = GetW(im), H = GetH(im);
+  for (int v = std::max(0, -y); v < h && y + v < H; ++v) {
+    const int u0 = std::max(0, -x), u1 = std::min(w, W - x);
+    if (u0 < u1) std::copy(im[y + v].begin() + x + u0, im[y + v].begin() + x + u1, part[v].begin() + u0);
+  }
+  return part;
 }
 
 // Green box sides over columns X0..X1 and rows Y0..Y1, inclusive, drawn only
@@ -106,6 +117,8 @@ LobeResult AnalyseLobe(const V2UC& I, double fs1) {
     r.green = r.blue = r.red;
     return r;
   }
+  r.x0 = x0;
+  r.y0 = y0;
 
   LobeMeasures& out = r.measures;
   out.Distance = y0;
@@ -159,6 +172,7 @@ LobeResult AnalyseLobe(const V2UC& I, double fs1) {
       X1 = std::min(X1, W - 1);
       Y1 = std::min(Y1, H - 1);
       if (X0 <= X1 && Y0 <= Y1) MarkContour(L, Erode(L, SEDisk(1), -1, -1), X0, X1, Y0, Y1, r.red);
+      r.lobe = Crop(L, x1[0], y1[0], dh[0] + 1, dv[0] + 1);
     }
   }
   L = V2UC();
@@ -174,17 +188,32 @@ LobeResult AnalyseLobe(const V2UC& I, double fs1) {
   return r;
 }
 
-LobeInput ReadLobeImage(const std::string& fnIN, V2UC& I) {
+LobeInput ReadLobeImage(const std::string& fnIN, V2UC& I, bool* readAsZeros) {
   I.clear();
+  if (readAsZeros != nullptr) *readAsZeros = false;
   if (fnIN.empty()) return LobeInput::kNoPath;
   std::error_code ec;
   const std::filesystem::file_status st = std::filesystem::status(fnIN, ec);
   if (!std::filesystem::exists(st)) return LobeInput::kMissing;
   if (!std::filesystem::is_regular_file(st)) return LobeInput::kNotAFile;
-  V2UC im = BmpToV2UC(fnIN, 3);
+  // The reading of BmpToV2UC(fnIN, 3), with the reason of a failure and the
+  // picture's layout.
+  V2UC im;
+  PixelLayout layout = PixelLayout::Other;
+  switch (detail::ReadPicturePlane(fnIN, 3, im, layout)) {
+    case detail::DecodeStatus::kDecoded:
+      break;
+    case detail::DecodeStatus::kUndecodable:
+      return LobeInput::kUndecodable;
+    case detail::DecodeStatus::kTooLarge:
+      return LobeInput::kTooLarge;
+    case detail::DecodeStatus::kOutOfMemory:
+      return LobeInput::kOutOfMemory;
+  }
   if (im.empty()) return LobeInput::kUndecodable;
   if (GetW(im) == 0) return LobeInput::kEmptyImage;
   I = std::move(im);
+  if (readAsZeros != nullptr) *readAsZeros = layout == PixelLayout::Other;
   return LobeInput::kRead;
 }
 
@@ -202,6 +231,10 @@ const char* LobeInputMessage(LobeInput status) {
       return "cannot open or decode the input image";
     case LobeInput::kEmptyImage:
       return "input image has no pixels";
+    case LobeInput::kTooLarge:
+      return "input image is too large to read";
+    case LobeInput::kOutOfMemory:
+      return "out of memory reading the input image";
   }
   return "cannot read the input image";
 }

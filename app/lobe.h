@@ -33,12 +33,21 @@ struct LobeMeasures {
 };
 
 // What the lobe stage hands to the output stage: the overlay planes named by
-// colour (each W x H) and the measurements.
+// colour (each W x H) and the measurements; and, for views of the analysis,
+// where the maximum and the lobe lie.
 struct LobeResult {
   V2UC red;
   V2UC green;
   V2UC blue;
   LobeMeasures measures;
+  // The first maximum (x0, y0) of I (x0 < W); -1, -1 when I has no pixel above 0.
+  int x0 = -1;
+  int y0 = -1;
+  // The lobe L within its box in D: lobe[y][x] is 255 where the pixel
+  // (XPosition + x, YPosition + y) of D belongs to L, else 0; of
+  // (RadialDeviation + 1) x (TangentialDeviation + 1) pixels, the box that the
+  // overlay draws. Empty when there is no lobe.
+  V2UC lobe;
 };
 
 // Isolates and measures the brightest lobe of a polar image.
@@ -67,10 +76,11 @@ struct LobeResult {
 //    sides at columns W and beyond (or rows H and beyond) are not drawn and
 //    nothing wraps to the left edge.
 // Expects: I rectangular with W, H >= 1; any fs1.
-// Returns: the three W x H planes and the measurements.
+// Returns: the three W x H planes, the measurements, the maximum (x0, y0) and
+// the lobe within its box.
 // Degenerate input: an I without rows, of width 0, of width above INT_MAX / 2
 // (D could not be indexed) or with rows of unequal lengths gives empty planes
-// and the no-maximum sentinels (-1, -2, -2, -2, -2).
+// and the no-maximum sentinels (-1, -2, -2, -2, -2), with no maximum and no lobe.
 // Cost: a few linear passes over D (threshold, border clearing by labelling);
 // the reconstruction, erosion and box only when the maximum lies in the
 // cleared mask. Peak memory about 3.5 bytes per pixel of D beyond I and the
@@ -88,14 +98,19 @@ enum class LobeInput {
   kNotAFile,     // the path names a folder or another non-regular file
   kUndecodable,  // no decoder accepts the file (or it cannot be opened)
   kEmptyImage,   // the file decodes to an image without pixels
+  kTooLarge,     // the picture is beyond the size limit of the picture readers
+  kOutOfMemory,  // memory ran out while decoding it
 };
 
 // Reads the program's input image as one byte plane: BmpToV2UC(fnIN, 3), that
 // is the mean of the three colour components rounded down (24- and 32-bit
 // pictures) or the palette index (8-bit palette pictures); first page of a TIFF.
 // Returns kRead and sets I on success; any other value leaves I empty.
+// `readAsZeros`, when given, is set to whether the picture is in a pixel
+// layout that is not converted (1-, 4- and 16-bit BMP, for one), so that I
+// is all zeros whatever the file shows; false unless kRead.
 // Cost: one decoding of the file.
-LobeInput ReadLobeImage(const std::string& fnIN, V2UC& I);
+LobeInput ReadLobeImage(const std::string& fnIN, V2UC& I, bool* readAsZeros = nullptr);
 
 // A one-line English description of a reading outcome ("cannot decode the
 // input image"), for the program's error message.

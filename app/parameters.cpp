@@ -2,6 +2,7 @@
 #include "parameters.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace tavrel {
@@ -45,7 +46,11 @@ Parameters ReadParameters(const Document& doc, const NumberConventions& current)
   p.OUT = GetStrFromTagAttribute(doc, "OUT", "Value");
   p.FileName = GetStrFromTagAttribute(doc, "FileName", "Value");
   p.OUTPREV = GetStrFromTagAttribute(doc, "OUTPREV", "Value");
-  p.fs1 = GetDoubleFromTagAttribute(doc, "fs1", "Value", current);
+  // GetDoubleFromTagAttribute's reading, keeping the text and whether it read.
+  p.fs1Text = GetStrFromTagAttribute(doc, "fs1", "Value");
+  const std::optional<double> fs1 = ParseDoubleTolerant(p.fs1Text, current);
+  p.fs1 = fs1.value_or(0.0);
+  p.fs1IsNumber = fs1.has_value();
   p.fnall = GetStrFromTagAttribute(doc, "fnall", "Value");
   p.Export = GetStrFromTagAttribute(doc, "Export", "Value");
   return p;
@@ -85,6 +90,22 @@ int LoadParameters(const std::string& path, Parameters& params, std::string& mes
   }
   message = "parameter file " + path + " " + doc.Error();
   return kExitParameterUnreadable;
+}
+
+std::string Fs1Warning(const Parameters& params, const NumberConventions& conventions) {
+  const std::string& text = params.fs1Text;
+  if (text.find_first_not_of(" \t\n\v\f\r") == std::string::npos) {
+    return "fs1 is missing or empty: the threshold fraction is 0";
+  }
+  const std::string quoted = "fs1 \"" + text + "\"";
+  if (!params.fs1IsNumber) return quoted + " does not read as a number: the threshold fraction is 0";
+  if (params.fs1 > 0.0 && params.fs1 <= 1.0) return {};
+  std::string warning = quoted + " reads as " + FormatGeneral(params.fs1, conventions) + ", outside (0, 1]";
+  if (params.fs1 > 1.0 && text.find(',') != std::string::npos && conventions.decimalSeparator != ",") {
+    warning += "; under the current conventions the comma groups digits and a half is written " +
+               FormatGeneral(0.5, conventions);
+  }
+  return warning;
 }
 
 }  // namespace tavrel

@@ -20,7 +20,7 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitNoParameterFile = -1;         // no file at the path, or not a regular file
 constexpr int kExitParameterNotWellFormed = -2;  // not a well-formed XML document (an empty file included)
 constexpr int kExitParameterUnreadable = -5;     // the file is there but cannot be read
-constexpr int kExitUnexpected = -6;              // an unforeseen failure inside the program
+constexpr int kExitUnexpected = -6;  // memory ran out, or an unforeseen failure inside the program
 
 // The seven parameters, as read. Missing elements or attributes give the empty
 // text, and 0 for fs1.
@@ -32,6 +32,9 @@ struct Parameters {
   double fs1 = 0.0;      // threshold fraction, read by the tolerant number reading
   std::string fnall;     // read, not used
   std::string Export;    // path of the export table
+
+  std::string fs1Text;       // fs1 as written (empty when missing)
+  bool fs1IsNumber = false;  // whether the tolerant reading accepted fs1Text (else fs1 is 0)
 };
 
 // Parameter file path from the first command-line element `argv0`: the text up
@@ -57,5 +60,17 @@ Parameters ReadParameters(const Document& doc, const NumberConventions& current)
 // kExitParameterNotWellFormed or kExitParameterUnreadable, with `message` set to
 // one line naming the path and the reason.
 int LoadParameters(const std::string& path, Parameters& params, std::string& message);
+
+// A one-line warning about fs1 when it is no usable threshold fraction: when
+// its text does not read as a number (fs1 is then 0) or its value lies
+// outside (0, 1]; values are written under `conventions`. Empty otherwise.
+//   fs1 is missing or empty: the threshold fraction is 0
+//   fs1 "abc" does not read as a number: the threshold fraction is 0
+//   fs1 "1.5" reads as 1.5, outside (0, 1]
+// A text holding a comma that reads above 1 under conventions whose decimal
+// separator is not the comma adds why ("0,5" is 5 under English ones):
+//   fs1 "0,5" reads as 5, outside (0, 1]; under the current conventions the
+//   comma groups digits and a half is written 0.5
+std::string Fs1Warning(const Parameters& params, const NumberConventions& conventions);
 
 }  // namespace tavrel

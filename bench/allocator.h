@@ -1,32 +1,26 @@
-// Allocator settings for timing: the same on our side (Google Benchmark
-// executables, ops_tool) and on the peers' (bench/peers.py sets them in its
-// Python process through ctypes).
+// Allocator settings for the benchmarks that compare both states.
 //
-// glibc gives freed heap memory back to the kernel as soon as the free top of
-// the heap exceeds M_TRIM_THRESHOLD (128 KiB), so an image made of separately
-// allocated rows is faulted in afresh on every call, while the peers' large
-// numpy blocks are served warm once glibc's dynamic mmap threshold has risen
-// (to 32 MiB at most). UseWarmAllocator fixes the mmap threshold at that
-// 32 MiB ceiling and keeps freed memory (trim threshold 1 GiB), so that both
-// sides run in the same steady state; blocks above 32 MiB are still mapped on
-// every call, on both sides. Every benchmark executable starts through
-// TAVREL_BENCHMARK_MAIN() (bench_main.h), which applies it unless
-// TAVREL_BENCH_DEFAULT_MALLOC is set (to see glibc's default behaviour).
+// The library fixes glibc's thresholds itself when a program linking it
+// starts (containers/detail/allocator.h: mmap threshold 32 MiB, trim
+// threshold 1 GiB, unless TAVREL_DEFAULT_MALLOC is set), so a plain benchmark
+// executable runs as a user's program does. UseWarmAllocator sets those same
+// values explicitly (the warm mode of ops_tool, and of bench/peers.py, which
+// sets them in its Python process through ctypes); UseColdAllocator restores
+// glibc's fixed defaults of 128 KiB, under which every freed image is handed
+// back to the kernel and faulted in again by the next call.
 #pragma once
 
 #include <malloc.h>
 
+#include <tavrel/containers/detail/allocator.h>
+
 namespace tavrel::bench {
 
-inline constexpr int kWarmMmapThreshold = 32 << 20;
-inline constexpr int kWarmTrimThreshold = 1 << 30;
-
 inline void UseWarmAllocator() {
-  mallopt(M_MMAP_THRESHOLD, kWarmMmapThreshold);
-  mallopt(M_TRIM_THRESHOLD, kWarmTrimThreshold);
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(tavrel::detail::kTunedMmapThreshold));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(tavrel::detail::kTunedTrimThreshold));
 }
 
-// glibc's fixed defaults (128 KiB for both), as a one-shot program runs.
 inline void UseColdAllocator() {
   mallopt(M_MMAP_THRESHOLD, 128 << 10);
   mallopt(M_TRIM_THRESHOLD, 128 << 10);

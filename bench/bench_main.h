@@ -1,6 +1,6 @@
-// The main function of every benchmark executable: the warm allocator of
-// allocator.h (unless TAVREL_BENCH_DEFAULT_MALLOC is set), then Google
-// Benchmark as usual.
+// The main function of every benchmark executable: Google Benchmark as
+// usual. The allocator runs as in a user's program, with the settings that
+// the library applies at start-up (TAVREL_DEFAULT_MALLOC=1 for glibc's own).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "allocator.h"
 #include "standard_images.h"
 
 namespace tavrel::bench {
@@ -37,7 +36,6 @@ inline const V2UC& CachedImage(char kind, int n) {
 }
 
 inline int RunBenchmarks(int argc, char** argv) {
-  if (std::getenv("TAVREL_BENCH_DEFAULT_MALLOC") == nullptr) UseWarmAllocator();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -3,13 +3,13 @@
 // 4096 x 2048. Items are the pixels of the doubled image.
 //
 // Two allocator settings. "warm": freed memory stays in the process (trim
-// threshold 1 GiB, mmap threshold 32 MiB), the steady state of a program that
-// handles several images and the one numpy reaches through glibc's dynamic
-// mmap threshold, so the figures compare with the scipy pipeline of
-// bench/lobe_pipeline.py. "cold": glibc's fixed defaults (128 KiB), where every
-// call faults its scratch images in afresh, as the one-shot program does.
+// threshold 1 GiB, mmap threshold 32 MiB), what the library sets at start-up,
+// so the figures compare with the scipy pipeline of bench/lobe_pipeline.py.
+// "cold": glibc's fixed defaults (128 KiB), where every call faults its
+// scratch images in afresh, as with TAVREL_DEFAULT_MALLOC=1.
 #include <benchmark/benchmark.h>
 
+#include "allocator.h"
 #include "bench_main.h"
 
 #include <tavrel/app/lobe.h>

@@ -7,14 +7,9 @@
 // (in the middle of a component) or a grid of marker pixels every 64 pixels,
 // binary path; relief with marker = image - 20 (saturating at 0), grey path.
 //
-// Allocator: every result is a vector of rows, one heap block per row. With
-// glibc's default trim threshold the rows freed after each iteration are
-// handed back to the kernel and faulted in again by the next call, which at
-// 4096 x 4096 costs more than a 3 x 3 erosion itself. A long-running process
-// does not see that churn (NumPy's large arrays avoid it through glibc's
-// dynamic mmap threshold), so before the cases run the allocator gets the
-// settings bench/peers.py gives both sides: mmap threshold 32 MiB, trim
-// threshold 1 GiB. Set TAVREL_BENCH_DEFAULT_MALLOC=1 to keep the defaults.
+// Allocator: every result is a vector of rows, one heap block per row; the
+// library keeps freed rows warm (containers/detail/allocator.h), so each
+// iteration reuses the memory of the last one instead of faulting it in again.
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"

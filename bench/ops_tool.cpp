@@ -3,12 +3,14 @@
 // bench/peers.py.
 //
 //   ops_tool OP INPUT.pgm OUTPUT [--param P] [--marker MARKER.pgm] [--repeat N]
-//            [--default-malloc]
+//            [--warm-malloc]
 //
 // Timing: the operation alone (no file I/O), run N times (default 5) in this
 // process; the best and the median wall times are reported.
-// Allocator: both sides run with the same warm settings (bench/allocator.h);
-// --default-malloc leaves glibc's settings alone.
+// Allocator: as in a user's program, with the settings that the library
+// applies at start-up (TAVREL_DEFAULT_MALLOC=1 for glibc's own);
+// --warm-malloc sets the warm values of bench/allocator.h explicitly (the
+// same ones, also where the library's are opted out of).
 // Memory: the peak resident size after the first run minus the peak after
 // loading the inputs, that is what the operation adds at its high-water
 // mark (its result included; a copy of it made only for writing, through
@@ -157,7 +159,7 @@ bool WriteVectors(const std::string& path, const std::vector<VI>& vectors) {
 int Usage() {
   std::fprintf(stderr,
                "usage: ops_tool OP INPUT.pgm OUTPUT [--param P] [--marker MARKER.pgm] [--repeat N] "
-               "[--default-malloc]\n");
+               "[--warm-malloc]\n");
   std::fprintf(stderr, "operations:\n");
   for (const auto& [name, op] : tavrel::bench::OpRegistry())
     std::fprintf(stderr, "  %-12s %s\n", name.c_str(), op.help);
@@ -177,11 +179,11 @@ int main(int argc, char** argv) {
   Inputs in;
   std::string marker;
   int repeat = 5;
-  bool default_malloc = false;
+  bool warm_malloc = false;
   for (int i = 4; i < argc; i += 2) {
     const std::string flag = argv[i];
-    if (flag == "--default-malloc") {
-      default_malloc = true;
+    if (flag == "--warm-malloc") {
+      warm_malloc = true;
       --i;
       continue;
     }
@@ -196,7 +198,7 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (!default_malloc) tavrel::bench::UseWarmAllocator();
+  if (warm_malloc) tavrel::bench::UseWarmAllocator();
   in.se = ElementParam(in.param);
   in.image = tavrel::bench::ReadPGM(input);
   if (in.image.empty()) {

@@ -4,7 +4,7 @@ same pixels in the same run, checks that the peers give the same answer
 where they define the same result, and prints one table.
 
     bench/peers.py [--build BUILD] [--sizes 2048,4096] [--repeat 5] [--rounds 3]
-                   [--only TEXT] [--no-process] [--keep DIR]
+                   [--only TEXT] [--no-process] [--keep DIR] [--warm]
 
 Inputs are the standard images of bench/standard_images.h, written by
 BUILD/bench/images_tool. Our side runs in BUILD/bench/ops_tool, which times
@@ -14,12 +14,16 @@ the peak memory the operation adds; the peers are timed here in the same way
 --rounds rounds and the best time of each is kept, so that load from other
 processes hits both alike.
 
-Both sides use glibc's allocator with the same fixed settings: the mmap
-threshold at its 32 MiB ceiling (where glibc's dynamic threshold ends up
-after the first large block is freed) and a trim threshold of 1 GiB, so
-that freed memory is reused warm instead of being faulted in afresh on
-every call; blocks above 32 MiB are mapped on every call on both sides.
---default-malloc leaves glibc's defaults on both sides.
+Allocator: by default each side runs as a user's process does. This Python
+process sets nothing (numpy and glibc as they come); ops_tool is a plain
+program linking the library, which sets its own allocator thresholds at
+start-up (containers/detail/allocator.h; TAVREL_DEFAULT_MALLOC=1 in the
+environment turns that off for ops_tool and the program). --warm gives both
+sides the same fixed settings: the mmap threshold at its 32 MiB ceiling
+(where glibc's dynamic threshold ends up after the first large block is
+freed) and a trim threshold of 1 GiB, so that freed memory is reused warm
+instead of being faulted in afresh on every call; blocks above 32 MiB are
+mapped on every call on both sides.
 
 Everything runs single-threaded: cv2.setNumThreads(1), and the thread
 variables of OpenMP and the BLAS libraries set to 1 before numpy loads
@@ -343,8 +347,8 @@ def family_cases(sizes):
 
 
 class Bench:
-    def __init__(self, build, folder, repeat, rounds, default_malloc=False):
-        self.default_malloc = default_malloc
+    def __init__(self, build, folder, repeat, rounds, warm=False):
+        self.warm = warm
         self.images_tool = os.path.join(build, "bench", "images_tool")
         self.ops_tool = os.path.join(build, "bench", "ops_tool")
         self.folder, self.repeat, self.rounds = folder, repeat, rounds
@@ -368,8 +372,8 @@ class Bench:
 
     def ours(self, op, path, param, marker_path, repeat, out_path):
         cmd = [self.ops_tool, op, path, out_path, "--repeat", str(repeat)]
-        if self.default_malloc:
-            cmd.append("--default-malloc")
+        if self.warm:
+            cmd.append("--warm-malloc")
         if param:
             cmd += ["--param", param]
         if marker_path:
@@ -393,7 +397,7 @@ M_TRIM_THRESHOLD, M_MMAP_THRESHOLD = -1, -3
 
 
 def fix_allocator():
-    """The allocator settings of bench/allocator.h, which ops_tool applies to itself."""
+    """The warm allocator settings of bench/allocator.h, which ops_tool applies to itself with --warm-malloc."""
     libc = ctypes.CDLL("libc.so.6")
     libc.mallopt(M_MMAP_THRESHOLD, 32 << 20)
     libc.mallopt(M_TRIM_THRESHOLD, 1 << 30)
@@ -602,8 +606,8 @@ def main():
     parser.add_argument("--only", default="", help="run only the operations whose name contains this text")
     parser.add_argument("--no-process", action="store_true", help="skip the whole-program run")
     parser.add_argument("--keep", default="", help="write the images to this folder and keep them")
-    parser.add_argument("--default-malloc", action="store_true",
-                        help="leave glibc's allocator settings alone on both sides")
+    parser.add_argument("--warm", action="store_true",
+                        help="the same fixed allocator settings on both sides (mmap 32 MiB, trim 1 GiB)")
     args = parser.parse_args()
     sizes = [int(s) for s in args.sizes.split(",") if s]
     build = os.path.abspath(args.build)
@@ -613,14 +617,15 @@ def main():
     folder = args.keep or tempfile.mkdtemp(prefix="tavrel-peers-")
     os.makedirs(folder, exist_ok=True)
     try:
-        if not args.default_malloc:
+        if args.warm:
             fix_allocator()
-        bench = Bench(build, folder, args.repeat, args.rounds, args.default_malloc)
+        bench = Bench(build, folder, args.repeat, args.rounds, args.warm)
         out = sys.stdout
         print(f"Peers: OpenCV {cv2.__version__}, scipy {__import__('scipy').__version__}, scikit-image "
               f"{__import__('skimage').__version__}, numpy {np.__version__}; single-threaded; best of "
               f"{args.repeat} x {args.rounds} rounds; allocator "
-              f"{'glibc defaults' if args.default_malloc else 'warm (mmap 32 MiB, trim 1 GiB)'}\n", file=out)
+              f"{'warm on both sides (mmap 32 MiB, trim 1 GiB)' if args.warm else 'as in a user process'}\n",
+              file=out)
         cases = [c for c in all_cases(sizes) if args.only.lower() in c.name.lower()]
         rows = []
         if cases:

@@ -90,6 +90,22 @@ int CutRuns(const uint8_t* p, int n, int* bounds) {
   return count / 2;
 }
 
+// Makes room in `v` for `more` elements of row `rowsDone` (0-based) of H,
+// growing it to the size extrapolated from the rows done so far (with a
+// margin of 1/16), and at least by half, so that reallocations stay few and
+// the capacity stays close to what the image needs instead of its worst
+// case. `worst` caps the extrapolation (the most the whole image can need).
+template <class T>
+void ReserveAhead(std::vector<T>& v, size_t rowsDone, size_t H, size_t more, size_t worst) {
+  if (v.capacity() - v.size() >= more) return;
+  size_t want = v.size() + more;
+  if (rowsDone > 0) {
+    const size_t rest = (v.size() / rowsDone + 1) * (H - rowsDone);
+    want = std::min(want + rest + rest / 16, worst);
+  }
+  v.reserve(std::max({want, v.size() + more, v.capacity() + v.capacity() / 2}));
+}
+
 // The scan. Calls sink(y, begin, end) with the runs of each row, labelled
 // with provisional labels, and returns the resolved table: entry l is the
 // final label (1..N) of provisional label l, entry 0 is 0. N is written to
@@ -103,11 +119,11 @@ std::vector<int> Scan(const V2UC& T, int& count, Sink&& sink) {
   std::vector<int> parent{0};
   if (H == 0 || W == 0) return parent;
 
-  // Provisional labels never outnumber runs, and a row of W pixels holds at
-  // most (W + 1) / 2 runs. Reserving that bound costs address space only:
-  // untouched pages are never mapped in.
+  // A row of W pixels holds at most (W + 1) / 2 runs, which bounds the two
+  // row buffers. The label table grows with the labels actually opened
+  // (ReserveAhead): its worst case, one label per run of every row, is half
+  // the pixels, which a large image cannot always reserve.
   const size_t maxRuns = (static_cast<size_t>(W) + 1) / 2;
-  parent.reserve(static_cast<size_t>(H) * maxRuns + 1);
   std::vector<int> bounds(static_cast<size_t>(W) + 2);
   std::vector<Run> rowsOfRuns(2 * maxRuns);
   Run* prev = rowsOfRuns.data();
@@ -117,6 +133,9 @@ std::vector<int> Scan(const V2UC& T, int& count, Sink&& sink) {
   for (int y = 0; y < H; ++y) {
     const VUC& row = T[y];
     const int nCur = CutRuns<bg>(row.data(), std::min(W, static_cast<int>(row.size())), bounds.data());
+    // A row opens at most one label per run.
+    ReserveAhead(parent, static_cast<size_t>(y), static_cast<size_t>(H), static_cast<size_t>(nCur),
+                 static_cast<size_t>(H) * maxRuns + 1);
     int j = 0;
     for (int i = 0; i < nCur; ++i) {
       const int s = bounds[2 * i], e = bounds[2 * i + 1];
@@ -160,9 +179,11 @@ RunLabelling StoreRuns(const V2UC& T) {
   L.H = GetH(T);
   L.W = GetW(T);
   L.rowStart.assign(static_cast<size_t>(L.H) + 1, 0);
-  // Reserved at the bound of (W + 1) / 2 runs per row: address space only.
-  L.runs.reserve(static_cast<size_t>(L.H) * ((static_cast<size_t>(L.W) + 1) / 2));
-  const std::vector<int> table = Scan<C, F>(T, L.count, [&L](int y, const Run* b, const Run* e) {
+  // The runs grow with the image's content, row by row (their worst case is
+  // half the pixels, as 12-byte runs, which is only a cap here).
+  const size_t worst = static_cast<size_t>(L.H) * ((static_cast<size_t>(L.W) + 1) / 2);
+  const std::vector<int> table = Scan<C, F>(T, L.count, [&L, worst](int y, const Run* b, const Run* e) {
+    ReserveAhead(L.runs, static_cast<size_t>(y), static_cast<size_t>(L.H), static_cast<size_t>(e - b), worst);
     L.runs.insert(L.runs.end(), b, e);
     L.rowStart[y + 1] = static_cast<int>(L.runs.size());
   });
@@ -237,6 +258,58 @@ V2UC PaintRuns(const RunLabelling& L, const VUC& table, uint8_t background) {
     }
   }
   return out;
+}
+
+V2UC CopyKeptRuns(const V2UC& T, const RunLabelling& L, const VUC& keep) {
+  V2UC out(static_cast<size_t>(L.H), VUC(static_cast<size_t>(L.W), 0));
+  for (int y = 0; y < L.H; ++y) {
+    const VUC& in = T[y];
+    const int have = static_cast<int>(in.size());
+    for (const Run* r = L.RowBegin(y); r != L.RowEnd(y); ++r) {
+      // Runs come from T itself, so they lie within its row; the bound only
+      // guards callers that label another image of the same size.
+      if (keep[r->label] && r->start < have)
+        std::copy(in.begin() + r->start, in.begin() + std::min(r->end, have), out[y].begin() + r->start);
+    }
+  }
+  return out;
+}
+
+V2I LabelImageOf(const RunLabelling& L) {
+  V2I out(static_cast<size_t>(L.H), VI(static_cast<size_t>(L.W), 0));
+  for (int y = 0; y < L.H; ++y) {
+    int* row = out[y].data();
+    for (const Run* r = L.RowBegin(y); r != L.RowEnd(y); ++r)
+      std::fill(row + r->start, row + r->end, r->label);
+  }
+  return out;
+}
+
+const V2UC& Rectangular(const V2UC& I, V2UC& storage) {
+  const size_t W = static_cast<size_t>(GetW(I));
+  bool ragged = false;
+  for (const VUC& row : I) ragged = ragged || row.size() != W;
+  if (!ragged) return I;
+  storage.assign(I.size(), VUC(W, 0));
+  for (size_t y = 0; y < I.size(); ++y) std::memcpy(storage[y].data(), I[y].data(), std::min(I[y].size(), W));
+  return storage;
+}
+
+RunsByComponent::RunsByComponent(const RunLabelling& L)
+    : first(static_cast<size_t>(L.count) + 1, 0), index(L.runs.size()), row(L.runs.size()) {
+  for (const Run& r : L.runs) ++first[r.label];
+  for (size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
+  // first[k] now ends component k; filling from the back keeps raster order.
+  for (int y = L.H - 1; y >= 0; --y) {
+    for (int i = L.rowStart[y + 1] - 1; i >= L.rowStart[y]; --i) {
+      const int at = --first[L.runs[i].label];
+      index[at] = i;
+      row[at] = y;
+    }
+  }
+  // first[k] starts component k; shift so that first[k - 1] starts component k.
+  first.erase(first.begin());
+  first.push_back(static_cast<int>(L.runs.size()));
 }
 
 }  // namespace tavrel::detail

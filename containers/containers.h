@@ -21,12 +21,15 @@ struct CompX {
   double re = 0.0;
   double im = 0.0;
 
+  // 0 + 0i, or Re + Im i.
   CompX() = default;
   CompX(double Re, double Im) : re(Re), im(Im) {}
+  // Sets the real part to a and the imaginary part to b.
   void init(double a, double b) {
     re = a;
     im = b;
   }
+  // Equal when both parts are equal.
   friend bool operator==(const CompX&, const CompX&) = default;
 };
 

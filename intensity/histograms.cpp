@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "../containers/detail/raster.h"
 #include "../containers/detail/vector_kernels.h"
@@ -38,12 +39,21 @@ VI ByteHistogram(const Image& T) {
 
 // Row kernels of LevelTable (TAVREL_VECTOR_KERNEL: AVX2 and baseline copies).
 
-// A row of src[i] >= c ? hi : lo; the binary mask (0, 255) has a shorter form.
-TAVREL_VECTOR_KERNEL VUC SelectAtOrAbove(const uint8_t* src, std::size_t n, uint8_t c, uint8_t lo,
-                                         uint8_t hi) {
-  if (lo == 0 && hi == 255)
-    return detail::MapRow<uint8_t>(src, n, [c](uint8_t v) -> uint8_t { return v >= c ? 255 : 0; });
-  return detail::MapRow<uint8_t>(src, n, [c, lo, hi](uint8_t v) { return v >= c ? hi : lo; });
+// out = a row of src[i] >= c ? hi : lo, built in one pass in its own
+// allocation; the binary mask (0, 255) has a shorter form. False when the
+// allocation fails: no exception may leave a kernel (see vector_kernels.h).
+TAVREL_VECTOR_KERNEL bool SelectAtOrAbove(const uint8_t* src, std::size_t n, uint8_t c, uint8_t lo,
+                                          uint8_t hi, VUC& out) noexcept {
+  try {
+    if (lo == 0 && hi == 255) {
+      out = detail::MapRow<uint8_t>(src, n, [c](uint8_t v) -> uint8_t { return v >= c ? 255 : 0; });
+    } else {
+      out = detail::MapRow<uint8_t>(src, n, [c, lo, hi](uint8_t v) { return v >= c ? hi : lo; });
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 // dst[i] = hi where src[i] >= c, unchanged elsewhere.
@@ -87,7 +97,8 @@ class LevelTable {
     if (cuts_.size() > kMaxCuts)
       return detail::MapRow<uint8_t>(src, n, [this](uint8_t v) { return table_[v]; });
     if (cuts_.empty()) return VUC(n, table_[0]);
-    VUC out = SelectAtOrAbove(src, n, cuts_[0].at, table_[0], cuts_[0].level);
+    VUC out;
+    if (!SelectAtOrAbove(src, n, cuts_[0].at, table_[0], cuts_[0].level, out)) throw std::bad_alloc();
     for (std::size_t k = 1; k < cuts_.size(); ++k)
       RaiseAtOrAbove(src, out.data(), n, cuts_[k].at, cuts_[k].level);
     return out;

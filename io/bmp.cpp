@@ -15,12 +15,18 @@
 
 #include "detail/bmp_codec.h"
 #include "detail/byte_source.h"
+#include "detail/picture_file.h"
+#include "detail/planes.h"
 #include "detail/png_codec.h"
 #include "detail/tiff_decode.h"
 
 namespace tavrel {
 
 namespace {
+
+using detail::CommonSize;
+using detail::HasShortRow;
+using detail::InterleaveRow;
 
 // Planes by byte position; kMean is the IM plane.
 constexpr int kByte0 = 0;  // IR (blue)
@@ -138,54 +144,57 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Decodes a picture file: TIFF first page, then BMP or PNG by signature.
-bool DecodePictureFile(const std::string& path, Bitmap& bmp) {
-  // libtiff opens the path itself: make sure first that it is no FIFO.
-  if (path.empty() || !IsRegularFile(path)) return false;
-  switch (detail::DecodeTiffPage(path, 0, bmp)) {
-    case detail::TiffDecodeResult::Decoded:
-      return true;
-    case detail::TiffDecodeResult::NoPage:
-    case detail::TiffDecodeResult::Failed:
-      return false;
-    case detail::TiffDecodeResult::NotTiff:
-      break;
-  }
-  const detail::FileSource file(path);
-  uint8_t signature[8] = {};
-  const std::size_t n = std::min(file.size(), sizeof signature);
-  if (!file.ok() || !file.Read(0, n, signature)) return false;
-  if (detail::IsBmp(signature, n)) return detail::DecodeBmp(file, bmp);
-  if (detail::IsPng(signature, n)) return detail::DecodePng(file, bmp);
-  return false;
-}
-
-// True when a row of `im` is shorter than W: reading W bytes of every row
-// would leave it.
-bool HasShortRow(const V2UC& im, int W) {
-  return std::any_of(im.begin(), im.end(), [W](const VUC& row) { return static_cast<int>(row.size()) < W; });
-}
-
-// Sizes of three planes when they agree and every row is long enough.
-bool CommonSize(const V2UC& TR, const V2UC& TG, const V2UC& TB, int& W, int& H) {
-  W = GetW(TR);
-  H = GetH(TR);
-  if (GetW(TG) != W || GetW(TB) != W || GetH(TG) != H || GetH(TB) != H) return false;
-  return !HasShortRow(TR, W) && !HasShortRow(TG, W) && !HasShortRow(TB, W);
-}
-
-void InterleaveRow(const V2UC& TR, const V2UC& TG, const V2UC& TB, int y, int W, uint8_t* out) {
-  const uint8_t* r = TR[y].data();
-  const uint8_t* g = TG[y].data();
-  const uint8_t* b = TB[y].data();
-  for (int x = 0; x < W; ++x, out += 3) {
-    out[0] = r[x];
-    out[1] = g[x];
-    out[2] = b[x];
-  }
+// The public readers' view of a decoding: a picture, or none.
+bool Decoded(const std::string& path, Bitmap& bmp) {
+  return detail::DecodePictureFile(path, bmp) == detail::DecodeStatus::kDecoded;
 }
 
 }  // namespace
+
+namespace detail {
+
+// TIFF first page, then BMP or PNG by signature.
+DecodeStatus DecodePictureFile(const std::string& path, Bitmap& bmp) {
+  // libtiff opens the path itself: make sure first that it is no FIFO.
+  if (path.empty() || !IsRegularFile(path)) return DecodeStatus::kUndecodable;
+  switch (DecodeTiffPage(path, 0, bmp)) {
+    case TiffDecodeResult::Decoded:
+      return DecodeStatus::kDecoded;
+    case TiffDecodeResult::NoPage:
+    case TiffDecodeResult::Failed:
+      return DecodeStatus::kUndecodable;
+    case TiffDecodeResult::TooLarge:
+      return DecodeStatus::kTooLarge;
+    case TiffDecodeResult::OutOfMemory:
+      return DecodeStatus::kOutOfMemory;
+    case TiffDecodeResult::NotTiff:
+      break;
+  }
+  const FileSource file(path);
+  uint8_t signature[8] = {};
+  const std::size_t n = std::min(file.size(), sizeof signature);
+  if (!file.ok() || !file.Read(0, n, signature)) return DecodeStatus::kUndecodable;
+  if (IsBmp(signature, n)) return DecodeBmp(file, bmp);
+  if (IsPng(signature, n)) return DecodePng(file, bmp);
+  return DecodeStatus::kUndecodable;
+}
+
+DecodeStatus ReadPicturePlane(const std::string& fnIN, int chan, V2UC& plane, PixelLayout& layout) {
+  try {
+    Bitmap bmp;
+    const DecodeStatus status = DecodePictureFile(fnIN, bmp);
+    if (status != DecodeStatus::kDecoded) return status;
+    const int selected = chan == 0 ? kByte2 : chan == 1 ? kByte1 : chan == 2 ? kByte0 : kMean;
+    V2UC im = PlaneImage(bmp, selected);
+    plane = std::move(im);
+    layout = bmp.layout;
+    return status;
+  } catch (const std::bad_alloc&) {
+    return DecodeStatus::kOutOfMemory;
+  }
+}
+
+}  // namespace detail
 
 bool BmpToV2UC(const Bitmap& bmp, V2UC& IM, V2UC& IR, V2UC& IG, V2UC& IB) {
   const PlaneSize size(bmp);
@@ -205,7 +214,7 @@ bool BmpToV2UC(const Bitmap& bmp, V2UC& IM, V2UC& IR, V2UC& IG, V2UC& IB) {
 bool BmpToV2UC(const std::string& fnIN, V2UC& IM, V2UC& IR, V2UC& IG, V2UC& IB) {
   try {
     Bitmap bmp;
-    if (!DecodePictureFile(fnIN, bmp)) return false;
+    if (!Decoded(fnIN, bmp)) return false;
     V2UC m, r, g, b;
     BmpToV2UC(bmp, m, r, g, b);
     IM = std::move(m);
@@ -219,14 +228,10 @@ bool BmpToV2UC(const std::string& fnIN, V2UC& IM, V2UC& IR, V2UC& IG, V2UC& IB) 
 }
 
 V2UC BmpToV2UC(const std::string& fnIN, int chan) {
-  try {
-    Bitmap bmp;
-    if (!DecodePictureFile(fnIN, bmp)) return {};
-    const int plane = chan == 0 ? kByte2 : chan == 1 ? kByte1 : chan == 2 ? kByte0 : kMean;
-    return PlaneImage(bmp, plane);
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
+  V2UC plane;
+  PixelLayout layout = PixelLayout::Other;
+  detail::ReadPicturePlane(fnIN, chan, plane, layout);
+  return plane;
 }
 
 std::vector<int> BmpToI(const Bitmap& bmp, int& W, int& H) { return FlatMean<int>(bmp, W, H); }
@@ -234,7 +239,7 @@ std::vector<int> BmpToI(const Bitmap& bmp, int& W, int& H) { return FlatMean<int
 std::vector<int> BmpToI(const std::string& fnIN, int& W, int& H) {
   try {
     Bitmap bmp;
-    if (!DecodePictureFile(fnIN, bmp)) return {};
+    if (!Decoded(fnIN, bmp)) return {};
     return FlatMean<int>(bmp, W, H);
   } catch (const std::bad_alloc&) {
     return {};

@@ -37,7 +37,9 @@ enum class DocumentStatus {
 // document: valid while the document lives.
 class Element {
  public:
+  // No element.
   Element() = default;
+  // True for an element, false for no element.
   explicit operator bool() const { return node_ != nullptr; }
   // Full name as written, "prefix:local" for a prefixed element; "" for no element.
   std::string Name() const;
@@ -53,6 +55,7 @@ class Element {
 // elements, so every lookup in it finds nothing.
 class Document {
  public:
+  // A document without elements; documents move, they are not copied.
   Document();
   ~Document();
   Document(Document&&) noexcept;
@@ -69,6 +72,7 @@ class Document {
   // Parses a document held in memory; kLoaded or kNotWellFormed.
   static Document FromText(std::string_view text);
 
+  // What loading gave; IsLoaded: whether it is kLoaded.
   DocumentStatus Status() const { return status_; }
   bool IsLoaded() const { return status_ == DocumentStatus::kLoaded; }
   // One line saying why loading failed (with the parser's line number when it

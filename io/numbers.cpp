@@ -9,12 +9,17 @@
 // std::to_chars (correctly rounded) and lays those digits out.
 #include "numbers.h"
 
+#include "detail/number_reading.h"
+#include "detail/number_writing.h"
+
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -188,6 +193,98 @@ std::optional<Scanned> Scan(std::string_view s, const NumberConventions& nc, Num
   return out;
 }
 
+// Quick reading of the texts that files hold most: ASCII white space, an
+// optional "+" or "-", digits with at most one single-byte decimal separator,
+// an optional exponent, white space. Every such text has one reading in both
+// forms, which the quick path gives exactly when at most 19 significant
+// digits make an integer m <= 2^53 and the power of ten p lies in -22..22: m
+// and 10^|p| are then exact doubles and one multiplication or division rounds
+// correctly (Clinger's fast path). Any other text is left to the scanner,
+// except one holding a byte that neither form can consume anywhere (not white
+// space, a digit, an exponent letter, a parenthesis or a byte of a token of
+// the conventions), which fails at once.
+enum class Quick { kValue, kFails, kUnsure };
+
+// The conventions whose tokens cannot be confused with the quick grammar: the
+// signs are "+" and "-", the decimal separator is one byte, and no token
+// begins with a byte of that grammar.
+bool QuickApplies(const NumberConventions& nc, NumberStyle style) {
+  if (nc.positiveSign != "+" || nc.negativeSign != "-" || nc.decimalSeparator.size() != 1) return false;
+  const char d = nc.decimalSeparator[0];
+  auto grammar = [d](char c) { return IsDigit(c) || c == '+' || c == '-' || c == 'e' || c == 'E' || c == d; };
+  if (IsWhite(d) || IsDigit(d) || d == '+' || d == '-' || d == 'e' || d == 'E') return false;
+  for (const std::string& g : nc.groupSeparators) {
+    if (!g.empty() && grammar(g[0])) return false;
+  }
+  return style == NumberStyle::kPlain || nc.currencySymbol.empty() || !grammar(nc.currencySymbol[0]);
+}
+
+[[gnu::noinline]] bool InSomeToken(char c, const NumberConventions& nc, NumberStyle style) {
+  auto in = [c](const std::string& t) { return t.find(c) != std::string::npos; };
+  if (in(nc.decimalSeparator) || in(nc.positiveSign) || in(nc.negativeSign)) return true;
+  for (const std::string& g : nc.groupSeparators) {
+    if (in(g)) return true;
+  }
+  return style == NumberStyle::kPermissive && in(nc.currencySymbol);
+}
+
+inline Quick QuickDouble(std::string_view s, const NumberConventions& nc, NumberStyle style, double& value) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char decimal = nc.decimalSeparator[0];
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  auto unexpected = [&]() {
+    const char c = *p;
+    const bool consumable = static_cast<unsigned char>(c) >= 0x80 || IsWhite(c) || IsDigit(c) || c == 'e' ||
+                            c == 'E' || c == '(' || c == ')' || InSomeToken(c, nc, style);
+    return consumable ? Quick::kUnsure : Quick::kFails;
+  };
+  while (p < end && IsWhite(*p)) ++p;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  // The digits, leading zeros included, into m; more than 19 of them leave
+  // the text to the scanner (m has wrapped by then, and is not used).
+  auto digitsInto = [&](uint64_t& m) {
+    const char* first = p;
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10)
+      m = m * 10 + static_cast<unsigned>(*p++ - '0');
+    return static_cast<int>(std::min<ptrdiff_t>(p - first, 1000));
+  };
+  uint64_t m = 0;
+  int digits = digitsInto(m), power = 0;
+  if (p < end && *p == decimal) {
+    ++p;
+    power = -digitsInto(m);
+    digits -= power;
+  }
+  if (digits == 0) return p < end ? unexpected() : Quick::kFails;
+  if (digits > 19) return Quick::kUnsure;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool negativeExponent = false;
+    if (p < end && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
+    if (p == end || !IsDigit(*p)) return Quick::kUnsure;
+    int e = 0;
+    for (; p < end && IsDigit(*p); ++p) {
+      if (e > 10000) return Quick::kUnsure;
+      e = e * 10 + (*p - '0');
+    }
+    power += negativeExponent ? -e : e;
+  }
+  while (p < end && IsWhite(*p)) ++p;
+  if (p != end) return unexpected();
+  if (m == 0) {
+    value = 0.0;  // as the scanner reads it: a zero carries no sign
+    return Quick::kValue;
+  }
+  if (m > (uint64_t{1} << 53) || power < -22 || power > 22) return Quick::kUnsure;
+  const double v =
+      power < 0 ? static_cast<double>(m) / kPow10[-power] : static_cast<double>(m) * kPow10[power];
+  value = negative ? -v : v;
+  return Quick::kValue;
+}
+
 std::optional<int> ToInt(const Scanned& num) {
   if (num.digits.empty()) return 0;
   if (num.exponent < 0) return std::nullopt;  // a non-zero fraction
@@ -220,17 +317,15 @@ std::optional<double> ToDouble(const Scanned& num) {
   return num.negative ? -v : v;
 }
 
-// The three attempts of the tolerant reading, shared by the integer and double
-// forms: `parse(conventions, style)` gives an optional value.
-// The fixed sets are built once, since the reading runs per line of large files.
-template <class T, class Parse>
-T Tolerant(const NumberConventions& current, Parse parse) {
-  static const NumberConventions french = NumberConventions::French();
-  static const NumberConventions english = NumberConventions::English();
-  if (auto v = parse(current, NumberStyle::kPlain)) return *v;
-  if (auto v = parse(french, NumberStyle::kPermissive)) return *v;
-  if (auto v = parse(english, NumberStyle::kPermissive)) return *v;
-  return T{0};
+// The fixed sets, built once: the tolerant reading runs per field of large files.
+const NumberConventions& FrenchSet() {
+  static const NumberConventions set = NumberConventions::French();
+  return set;
+}
+
+const NumberConventions& EnglishSet() {
+  static const NumberConventions set = NumberConventions::English();
+  return set;
 }
 
 // ---------------------------------------------------------------------------
@@ -246,8 +341,18 @@ struct Rounded15 {
 
 Rounded15 RoundTo15(double value) {
   char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-  std::string_view t(buf, static_cast<size_t>(res.ptr - buf));  // "-d.dddddddddddddde+XX"
+  // The shortest form that reads back as `value` is cheap to get; when it has
+  // at most 15 significant digits and `value` is normal, it lies within half
+  // an ulp of the value, closer than half a step of the 15-digit grid, so it
+  // is the value rounded to 15 digits. Otherwise round explicitly.
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  const size_t shortest = static_cast<size_t>(res.ptr - buf);
+  const size_t signAndPoint = (value < 0) + 1;
+  if (std::fabs(value) < std::numeric_limits<double>::min() ||
+      std::string_view(buf, shortest).find('e') > 15 + signAndPoint) {
+    res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+  }
+  std::string_view t(buf, static_cast<size_t>(res.ptr - buf));  // "-d.ddde+XX"
   Rounded15 r;
   if (!t.empty() && t[0] == '-') {
     r.negative = true;
@@ -257,6 +362,7 @@ Rounded15 RoundTo15(double value) {
   for (size_t i = 0; i < e; ++i) {
     if (IsDigit(t[i])) r.digits.push_back(t[i]);
   }
+  r.digits.resize(15, '0');
   std::from_chars(t.data() + e + 1 + (t[e + 1] == '+' ? 1 : 0), t.data() + t.size(), r.exponent);
   return r;
 }
@@ -303,27 +409,94 @@ NumberConventions NumberConventions::French() {
 
 NumberConventions NumberConventions::English() { return NumberConventions{".", {","}, "$", "+", "-"}; }
 
-std::optional<int> ParseInt(const std::string& str, const NumberConventions& conventions, NumberStyle style) {
+namespace detail {
+
+bool ParseInt(std::string_view str, const NumberConventions& conventions, NumberStyle style, int& value) {
   const auto num = Scan(str, conventions, style, style == NumberStyle::kPlain);
-  if (!num) return std::nullopt;
-  return ToInt(*num);
+  if (!num) return false;
+  const auto v = ToInt(*num);
+  if (v) value = *v;
+  return v.has_value();
+}
+
+namespace {
+
+// The scanner's reading of a double, apart from the quick path so that the
+// latter stays small.
+[[gnu::noinline]] bool ScanDouble(std::string_view str, const NumberConventions& conventions,
+                                  NumberStyle style, double& value) {
+  const auto num = Scan(str, conventions, style, false);
+  if (!num) return false;
+  const auto v = ToDouble(*num);
+  if (v) value = *v;
+  return v.has_value();
+}
+
+}  // namespace
+
+bool TolerantReading::ReadDouble(std::string_view str, const NumberConventions& conventions,
+                                 NumberStyle style, bool quick, double& value) {
+  if (quick) {
+    switch (QuickDouble(str, conventions, style, value)) {
+      case Quick::kValue:
+        return true;
+      case Quick::kFails:
+        return false;
+      case Quick::kUnsure:
+        break;
+    }
+  }
+  return ScanDouble(str, conventions, style, value);
+}
+
+bool ParseDouble(std::string_view str, const NumberConventions& conventions, NumberStyle style,
+                 double& value) {
+  return TolerantReading::ReadDouble(str, conventions, style, QuickApplies(conventions, style), value);
+}
+
+const NumberConventions& TolerantReading::French() { return FrenchSet(); }
+const NumberConventions& TolerantReading::English() { return EnglishSet(); }
+
+TolerantReading::TolerantReading(const NumberConventions* current)
+    : current_(current),
+      quickCurrent_(current != nullptr && QuickApplies(*current, NumberStyle::kPlain)),
+      quickFrench_(QuickApplies(FrenchSet(), NumberStyle::kPermissive)),
+      quickEnglish_(QuickApplies(EnglishSet(), NumberStyle::kPermissive)) {}
+
+bool TolerantReading::Int(std::string_view text, int& value) const {
+  return (current_ != nullptr && ParseInt(text, *current_, NumberStyle::kPlain, value)) ||
+         ParseInt(text, FrenchSet(), NumberStyle::kPermissive, value) ||
+         ParseInt(text, EnglishSet(), NumberStyle::kPermissive, value);
+}
+
+}  // namespace detail
+
+std::optional<int> ParseInt(const std::string& str, const NumberConventions& conventions, NumberStyle style) {
+  int v = 0;
+  if (!detail::ParseInt(str, conventions, style, v)) return std::nullopt;
+  return v;
 }
 
 std::optional<double> ParseDouble(const std::string& str, const NumberConventions& conventions,
                                   NumberStyle style) {
-  const auto num = Scan(str, conventions, style, false);
-  if (!num) return std::nullopt;
-  return ToDouble(*num);
+  double v = 0.0;
+  if (!detail::ParseDouble(str, conventions, style, v)) return std::nullopt;
+  return v;
 }
 
 int GetIntFromStr(const std::string& str, const NumberConventions& current) {
-  return Tolerant<int>(current,
-                       [&](const NumberConventions& nc, NumberStyle st) { return ParseInt(str, nc, st); });
+  int v = 0;
+  return detail::TolerantReading(&current).Int(str, v) ? v : 0;
+}
+
+std::optional<double> ParseDoubleTolerant(const std::string& str, const NumberConventions& current) {
+  double v = 0.0;
+  if (detail::TolerantReading(&current).Double(str, v)) return v;
+  return std::nullopt;
 }
 
 double GetDoubleFromStr(const std::string& str, const NumberConventions& current) {
-  return Tolerant<double>(
-      current, [&](const NumberConventions& nc, NumberStyle st) { return ParseDouble(str, nc, st); });
+  return ParseDoubleTolerant(str, current).value_or(0.0);
 }
 
 int GetIntFromStr(const std::string& str) { return GetIntFromStr(str, NumberConventions::Current()); }
@@ -342,13 +515,45 @@ std::string FormatInt(long long value, const NumberConventions& conventions) {
 
 std::string FormatInt(long long value) { return FormatInt(value, NumberConventions::Current()); }
 
-std::string FormatGeneral(double value, const NumberConventions& conventions) {
-  if (auto s = NonFinite(value, conventions)) return *s;
-  if (value == 0.0) return "0";
+namespace detail {
+
+void AppendGeneral(std::string& out, double value, const NumberConventions& conventions) {
+  // Quick path: a normal value of decimal exponent -4 to 14 whose shortest
+  // fixed form has at most 15 significant digits is that form (the shortest
+  // form is then the value rounded to 15 digits, see RoundTo15).
+  const double magnitude = std::fabs(value);
+  if (magnitude >= 1e-4 && magnitude < 1e15) {
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    int significant = 0;
+    for (const char* p = buf; p < res.ptr; ++p) {
+      if (IsDigit(*p) && (significant > 0 || *p != '0')) ++significant;
+    }
+    if (res.ec == std::errc() && significant <= 15) {
+      for (const char* p = buf; p < res.ptr; ++p) {
+        if (*p == '-') {
+          out += conventions.negativeSign;
+        } else if (*p == '.') {
+          out += conventions.decimalSeparator;
+        } else {
+          out += *p;
+        }
+      }
+      return;
+    }
+  }
+  if (auto s = NonFinite(value, conventions)) {
+    out += *s;
+    return;
+  }
+  if (value == 0.0) {
+    out += '0';
+    return;
+  }
   Rounded15 r = RoundTo15(value);
   while (r.digits.size() > 1 && r.digits.back() == '0') r.digits.pop_back();
   const int k = static_cast<int>(r.digits.size());
-  std::string out = r.negative ? conventions.negativeSign : std::string();
+  if (r.negative) out += conventions.negativeSign;
   if (r.exponent >= -4 && r.exponent <= 14) {
     if (r.exponent >= 0) {
       const int intDigits = r.exponent + 1;
@@ -366,7 +571,7 @@ std::string FormatGeneral(double value, const NumberConventions& conventions) {
       out.append(static_cast<size_t>(-r.exponent - 1), '0');
       out += r.digits;
     }
-    return out;
+    return;
   }
   out += r.digits[0];
   if (k > 1) {
@@ -378,6 +583,13 @@ std::string FormatGeneral(double value, const NumberConventions& conventions) {
   const int e = r.exponent < 0 ? -r.exponent : r.exponent;
   if (e < 10) out += '0';
   out += std::to_string(e);
+}
+
+}  // namespace detail
+
+std::string FormatGeneral(double value, const NumberConventions& conventions) {
+  std::string out;
+  detail::AppendGeneral(out, value, conventions);
   return out;
 }
 

@@ -80,6 +80,11 @@ std::optional<double> ParseDouble(const std::string& str, const NumberConvention
 int GetIntFromStr(const std::string& str, const NumberConventions& current);
 double GetDoubleFromStr(const std::string& str, const NumberConventions& current);
 
+// The tolerant reading of a double, telling an unreadable text apart: the
+// value of the first attempt that succeeds, or nothing when all three fail
+// (where GetDoubleFromStr gives 0).
+std::optional<double> ParseDoubleTolerant(const std::string& str, const NumberConventions& current);
+
 // The same with the conventions of the process locale as the first attempt.
 int GetIntFromStr(const std::string& str);
 double GetDoubleFromStr(const std::string& str);

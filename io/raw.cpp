@@ -15,7 +15,7 @@
 #include "bmp.h"
 #include "detail/paths.h"
 #include "detail/replace_file.h"
-#include "file_error.h"
+#include "detail/system_error.h"
 #include "numbers.h"
 
 namespace tavrel {
@@ -115,7 +115,7 @@ bool WriteRaw(const std::vector<std::vector<std::vector<T>>>& IM, const std::str
                                                std::to_string(H) + "-" + std::to_string(Z) + ".raw")
                : fnOUT;
   detail::FileReplacement out(path);
-  if (!out.ok()) throw FileError(path, "cannot create the file");
+  if (!out.ok()) detail::ThrowSystemError(path, "cannot create the file");
   const std::size_t row_bytes = static_cast<std::size_t>(W) * sizeof(T);
   const std::size_t rows_per_chunk = std::max<std::size_t>(1, kChunk / row_bytes);
   std::vector<unsigned char> chunk(rows_per_chunk * row_bytes);
@@ -134,13 +134,13 @@ bool WriteRaw(const std::vector<std::vector<std::vector<T>>>& IM, const std::str
       StoreLE(src, padded.size(), chunk.data() + filled);
       filled += row_bytes;
       if (filled == chunk.size()) {
-        if (!out.Write(chunk.data(), filled)) throw FileError(path, "cannot write the file");
+        if (!out.Write(chunk.data(), filled)) detail::ThrowSystemError(path, "cannot write the file");
         filled = 0;
       }
     }
   }
-  if (!out.Write(chunk.data(), filled)) throw FileError(path, "cannot write the file");
-  if (!out.Commit()) throw FileError(path, "cannot replace the file");
+  if (!out.Write(chunk.data(), filled)) detail::ThrowSystemError(path, "cannot write the file");
+  if (!out.Commit()) detail::ThrowSystemError(path, "cannot replace the file");
   return true;
 }
 
@@ -189,7 +189,9 @@ bool V3UCToBmpList(const V3UC& I, const std::string& _dir, const std::string& Ba
     Resize(plane, W, H);
     char index[24];
     std::snprintf(index, sizeof index, "%04zu", z);
-    V2UCToBmp(plane, detail::InFolderOf(_dir, BaseName + index + ".bmp"));
+    // A failed plane (a missing folder, a full disk) ends the list: the
+    // planes after it would fail alike.
+    if (!V2UCToBmp(plane, detail::InFolderOf(_dir, BaseName + index + ".bmp"))) return false;
   }
   return true;
 }

@@ -71,8 +71,10 @@ bool V3DToRaw(const V3D& IM, const std::string& fnOUT, bool indicWHZ);
 // Writes each plane z of `I` as a grey 24-bit BMP (io/bmp.h, the plane in all
 // three components) named `BaseName` + z in at least four digits + ".bmp"
 // (slice0007.bmp; an index of five digits keeps all five) in the folder of
-// `_dir`. A failed write is not reported. Returns true; false (nothing
-// written) for a volume without planes, rows or columns.
+// `_dir`. Returns true once every plane is written; false (nothing written)
+// for a volume without planes, rows or columns; false when a plane cannot be
+// written (the folder is missing, a folder holds the plane's name, the disk
+// is full): the planes written before it stay, no later plane is written.
 // Cost: one BMP write per plane.
 bool V3UCToBmpList(const V3UC& I, const std::string& _dir, const std::string& BaseName);
 

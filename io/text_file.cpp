@@ -2,15 +2,17 @@
 // reader with byte-order-mark decoding, and locale character-set conversion.
 #include "text_file.h"
 
+#include "detail/file_lock.h"
+
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include "detail/replace_file.h"
+
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,84 +21,26 @@
 #include <system_error>
 #include <utility>
 
+#include "detail/utf8.h"
+
 namespace tavrel {
 
 namespace {
 
 namespace fs = std::filesystem;
+using detail::AppendUtf8;
+using detail::AppendValidUtf8;
+using detail::IsScalar;
+using detail::ValidUtf8;
+using detail::WellFormedPrefix;
+constexpr std::string_view kReplacement = detail::kReplacementUtf8;
 
 constexpr size_t kFlushAt = 64 * 1024;
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 std::string Reason() { return std::strerror(errno); }
 
 // ---------------------------------------------------------------------------
 // Unicode
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-bool IsScalar(uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
-
-// Copies UTF-8, replacing each malformed sequence (a bad lead byte, missing
-// continuation bytes, an overlong form, a surrogate, a value beyond U+10FFFF)
-// by one U+FFFD.
-void AppendValidUtf8(std::string& out, std::string_view in) {
-  const size_t n = in.size();
-  size_t i = 0;
-  while (i < n) {
-    // ASCII runs are copied whole.
-    size_t j = i;
-    while (j < n && static_cast<unsigned char>(in[j]) < 0x80) ++j;
-    out.append(in.data() + i, j - i);
-    i = j;
-    if (i == n) break;
-    const unsigned char c = static_cast<unsigned char>(in[i]);
-    size_t len = 0;
-    uint32_t cp = 0, least = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2, cp = c & 0x1F, least = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3, cp = c & 0x0F, least = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4, cp = c & 0x07, least = 0x10000;
-    }
-    size_t k = 1;
-    if (len > 0) {
-      for (; k < len && i + k < n && (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80; ++k) {
-        cp = (cp << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
-      }
-    }
-    if (len > 0 && k == len && cp >= least && IsScalar(cp)) {
-      out.append(in.data() + i, len);
-    } else {
-      out += kReplacement;
-    }
-    i += k;
-  }
-}
-
-std::string ValidUtf8(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  AppendValidUtf8(out, in);
-  return out;
-}
 
 // UTF-16 (`unit` bytes = 2) or UTF-32 (4) in either byte order to UTF-8.
 void AppendFromUtf16Or32(std::string& out, std::string_view in, int unit, bool bigEndian) {
@@ -177,28 +121,12 @@ std::string Convert(std::string_view in, const char* from, const char* to, std::
 
 bool LocaleIsUtf8(const char* codeset) { return codeset != nullptr && std::string_view(codeset) == "UTF-8"; }
 
-// A name for the temporary file of a replacement, unique enough that the
-// O_EXCL retry loop almost never runs twice.
-std::string TemporaryName(const fs::path& target) {
-  static std::atomic<unsigned> counter{0};
-  const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-  const unsigned long long mix = static_cast<unsigned long long>(ticks) * 0x9E3779B97F4A7C15ULL ^
-                                 (static_cast<unsigned long long>(::getpid()) << 20) ^ counter.fetch_add(1);
-  char suffix[24];
-  std::snprintf(suffix, sizeof suffix, "%016llx", mix);
-  fs::path dir = target.parent_path();
-  if (dir.empty()) dir = ".";
-  std::string name(1, '.');  // hidden, beside the target
-  name += target.filename().string();
-  name += ".tmp-";
-  name += suffix;
-  return (dir / name).string();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // TextWriter
+
+TextWriter::TextWriter() = default;
 
 TextWriter::TextWriter(const std::string& path, WriteMode mode) { Open(path, mode); }
 
@@ -219,7 +147,7 @@ TextWriter& TextWriter::operator=(TextWriter&& other) noexcept {
   fd_ = std::exchange(other.fd_, -1);
   mode_ = other.mode_;
   target_ = std::move(other.target_);
-  temporary_ = std::move(other.temporary_);
+  replacement_ = std::move(other.replacement_);
   buffer_ = std::move(other.buffer_);
   failed_ = other.failed_;
   error_ = std::move(other.error_);
@@ -236,7 +164,7 @@ bool TextWriter::Open(const std::string& path, WriteMode mode) {
   if (fd_ >= 0) Close();
   mode_ = mode;
   target_ = path;
-  temporary_.clear();
+  replacement_.reset();
   buffer_.clear();
   failed_ = false;
   error_.clear();
@@ -265,33 +193,13 @@ bool TextWriter::Open(const std::string& path, WriteMode mode) {
     return true;
   }
 
-  // A link is followed so that the file it names is replaced, not the link.
-  std::error_code ec;
-  if (fs::is_symlink(path, ec)) {
-    const fs::path resolved = fs::canonical(path, ec);
-    if (!ec) target_ = resolved.string();
-  }
-  struct stat st {};
-  const bool exists = ::stat(target_.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) {
-    Fail("cannot replace " + path + ": not a regular file");
+  replacement_ = std::make_unique<detail::FileReplacement>(path);
+  if (!replacement_->ok()) {
+    Fail("cannot create " + path + ": " + replacement_->reason());
+    replacement_.reset();
     return false;
   }
-  if (exists && ::access(target_.c_str(), W_OK) != 0) {
-    Fail("cannot replace " + path + ": " + Reason());
-    return false;
-  }
-  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    temporary_ = TemporaryName(target_);
-    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && errno != EEXIST) break;
-  }
-  if (fd_ < 0) {
-    Fail("cannot create " + path + ": " + Reason());
-    temporary_.clear();
-    return false;
-  }
-  if (exists) ::fchmod(fd_, st.st_mode & 07777);
+  fd_ = replacement_->fd();
   return true;
 }
 
@@ -309,15 +217,8 @@ void TextWriter::WriteLine(std::string_view text) {
 }
 
 bool TextWriter::Flush() {
-  size_t done = 0;
-  while (!failed_ && done < buffer_.size()) {
-    const ssize_t w = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      Fail("cannot write " + target_ + ": " + Reason());
-    } else {
-      done += static_cast<size_t>(w);
-    }
+  if (!failed_ && !detail::WriteAll(fd_, buffer_.data(), buffer_.size())) {
+    Fail("cannot write " + target_ + ": " + Reason());
   }
   buffer_.clear();
   return !failed_;
@@ -326,28 +227,27 @@ bool TextWriter::Flush() {
 bool TextWriter::Close() {
   if (fd_ < 0) return false;
   Flush();
-  if (::close(fd_) != 0) Fail("cannot write " + target_ + ": " + Reason());
-  fd_ = -1;
-  if (mode_ == WriteMode::kReplace) {
-    if (!failed_ && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
-      Fail("cannot replace " + target_ + ": " + Reason());
-    }
-    if (failed_) ::unlink(temporary_.c_str());
-    temporary_.clear();
+  const int fd = std::exchange(fd_, -1);
+  if (mode_ == WriteMode::kAppend) {
+    if (::close(fd) != 0) Fail("cannot write " + target_ + ": " + Reason());
+    return !failed_;
   }
+  // The replacement flushes, closes and renames; after a failed write it is
+  // abandoned, and the target stays as it was.
+  if (!failed_ && !replacement_->Commit()) Fail("cannot replace " + target_ + ": " + replacement_->reason());
+  replacement_.reset();
   return !failed_;
 }
 
 void TextWriter::Discard() {
   if (fd_ < 0) return;
-  if (mode_ == WriteMode::kAppend) Flush();
-  buffer_.clear();
-  ::close(fd_);
-  fd_ = -1;
-  if (mode_ == WriteMode::kReplace) {
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
+  if (mode_ == WriteMode::kAppend) {
+    Flush();
+    ::close(fd_);
   }
+  buffer_.clear();
+  fd_ = -1;
+  replacement_.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -381,6 +281,38 @@ std::string DecodeText(std::string_view bytes, TextEncoding* encoding) {
   return out;
 }
 
+namespace {
+
+// DecodeText for bytes the caller gives up: well-formed UTF-8 without a mark,
+// the common case, is kept as it is instead of being copied.
+std::string DecodeOwned(std::string&& bytes, TextEncoding* encoding) {
+  const unsigned char first = bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]);
+  const bool maybeMarked = first == 0xEF || first == 0xFF || first == 0xFE || first == 0x00;
+  size_t bad = 0;
+  if (!maybeMarked && WellFormedPrefix(bytes, bad) == bytes.size()) {
+    *encoding = TextEncoding::kUtf8;
+    return std::move(bytes);
+  }
+  return DecodeText(bytes, encoding);
+}
+
+// The first CR or LF in [p, end), or `end`. Bytes are tested a word at a time
+// for any value below 0x0E, which holds both (and tab, which is rarer than
+// the digits and letters of a line).
+const char* FindLineEnd(const char* p, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  while (end - p >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if (((w - kOnes * 0x0E) & ~w & (kOnes * 0x80)) != 0) break;
+    p += 8;
+  }
+  while (p < end && *p != '\n' && *p != '\r') ++p;
+  return p;
+}
+
+}  // namespace
+
 bool TextReader::Open(const std::string& path) { return Load(path, false); }
 
 bool TextReader::OpenLocked(const std::string& path) { return Load(path, true); }
@@ -388,7 +320,7 @@ bool TextReader::OpenLocked(const std::string& path) { return Load(path, true); 
 bool TextReader::Load(const std::string& path, bool locked) {
   *this = TextReader();
   // O_NONBLOCK: a FIFO is refused below instead of being waited on.
-  const int fd = ::open(path.c_str(), (locked ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error_ = "cannot open " + path + ": " + Reason();
     return false;
@@ -399,37 +331,31 @@ bool TextReader::Load(const std::string& path, bool locked) {
     ::close(fd);
     return false;
   }
-  struct flock lock {};
-  lock.l_whence = SEEK_SET;  // start 0, length 0: the whole file, however long it grows
-  if (locked) {
-    lock.l_type = F_WRLCK;
-    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-      error_ = "cannot lock " + path + ": " + Reason();
-      ::close(fd);
-      return false;
-    }
+  if (locked && !detail::LockWholeFile(fd, detail::LockKind::kShared)) {
+    error_ = "cannot lock " + path + ": " + Reason();
+    ::close(fd);
+    return false;
   }
-  std::string bytes;
-  bytes.reserve(static_cast<size_t>(st.st_size));
-  char chunk[64 * 1024];
+  // Read straight into the buffer, sized by the file and grown if it grows.
+  std::string bytes(static_cast<size_t>(st.st_size) + 1, '\0');
+  size_t size = 0;
   bool ok = true;
   for (;;) {
-    const ssize_t r = ::read(fd, chunk, sizeof chunk);
+    if (size == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t r = ::read(fd, bytes.data() + size, bytes.size() - size);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
       error_ = "cannot read " + path + ": " + Reason();
       ok = false;
     }
     if (r <= 0) break;
-    bytes.append(chunk, static_cast<size_t>(r));
+    size += static_cast<size_t>(r);
   }
-  if (locked) {
-    lock.l_type = F_UNLCK;
-    ::fcntl(fd, F_OFD_SETLK, &lock);
-  }
+  if (locked) detail::UnlockWholeFile(fd);
   ::close(fd);
   if (!ok) return false;
-  text_ = DecodeText(bytes, &encoding_);
+  bytes.resize(size);
+  text_ = DecodeOwned(std::move(bytes), &encoding_);
   open_ = true;
   return true;
 }
@@ -442,17 +368,25 @@ TextReader TextReader::FromBytes(std::string_view bytes) {
 }
 
 bool TextReader::ReadLine(std::string& line) {
-  line.clear();
+  std::string_view view;
+  const bool more = ReadLine(view);
+  line.assign(view);
+  return more;
+}
+
+bool TextReader::ReadLine(std::string_view& line) {
+  line = {};
   if (!open_ || pos_ >= text_.size()) return false;
-  const size_t end = text_.find_first_of("\r\n", pos_);
-  if (end == std::string::npos) {
-    line.assign(text_, pos_, std::string::npos);
+  const char* begin = text_.data() + pos_;
+  const char* last = text_.data() + text_.size();
+  const char* end = FindLineEnd(begin, last);
+  line = std::string_view(begin, static_cast<size_t>(end - begin));
+  if (end == last) {
     pos_ = text_.size();
     return true;
   }
-  line.assign(text_, pos_, end - pos_);
-  pos_ = end + 1;
-  if (text_[end] == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+  pos_ = static_cast<size_t>(end - text_.data()) + 1;
+  if (*end == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
   return true;
 }
 

@@ -7,10 +7,15 @@
 // given, the reader always hands out valid UTF-8.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace tavrel {
+
+namespace detail {
+class FileReplacement;
+}
 
 enum class WriteMode {
   kReplace,  // create the file, or replace an existing one once the writing is complete
@@ -19,17 +24,20 @@ enum class WriteMode {
 
 // Writes a text file line by line.
 //
-// kReplace writes into a temporary file beside the target and renames it over
-// the target when `Close` succeeds, so the target is either left as it was or
-// holds the whole new text, never a truncated one; the new file keeps the
-// permissions of the file it replaces. A symbolic link as target is followed
-// (the file it names is replaced, the link stays). kAppend appends directly.
+// kReplace writes into a temporary file beside the target, flushes it to disk
+// and renames it over the target when `Close` succeeds, so the target is
+// either left as it was or holds the whole new text, never a truncated one
+// (the same replacement as every whole-file writer of the library); the new
+// file keeps the permissions of the file it replaces. A symbolic link as
+// target is followed (the file it names is replaced, the link stays); an
+// existing target that is not a regular file is refused. kAppend appends
+// directly.
 //
 // Errors are sticky: after a failed write the further writes do nothing and
 // `Close` returns false. Writes are buffered; cost linear in the bytes written.
 class TextWriter {
  public:
-  TextWriter() = default;
+  TextWriter();
   // Opens at once; check `IsOpen` or `Failed`.
   TextWriter(const std::string& path, WriteMode mode);
   // Closes as `Close` does, except while an exception that was not yet active
@@ -46,6 +54,7 @@ class TextWriter {
   bool Open(const std::string& path, WriteMode mode);
   bool IsOpen() const { return fd_ >= 0; }
 
+  // `text` as it is, without a line end.
   void Write(std::string_view text);
   // `text` followed by CR LF.
   void WriteLine(std::string_view text);
@@ -59,6 +68,7 @@ class TextWriter {
   // removes the temporary file; an append keeps what was already written out.
   void Discard();
 
+  // Whether a write or the opening failed (sticky).
   bool Failed() const { return failed_; }
   // One line saying what failed, with the path; empty while nothing failed.
   const std::string& Error() const { return error_; }
@@ -69,8 +79,8 @@ class TextWriter {
 
   int fd_ = -1;
   WriteMode mode_ = WriteMode::kReplace;
-  std::string target_;     // the file the text is for
-  std::string temporary_;  // kReplace: the file written until Close
+  std::string target_;                                    // the file the text is for
+  std::unique_ptr<detail::FileReplacement> replacement_;  // kReplace: the file written until Close
   std::string buffer_;
   bool failed_ = false;
   std::string error_;
@@ -96,24 +106,30 @@ class TextReader {
   // Reads and decodes the file. False, with `Error` set, when it is not a
   // regular file or cannot be read (a FIFO is never waited on).
   bool Open(const std::string& path);
-  // As `Open`, but the file is opened for reading and writing and held under
-  // an exclusive whole-file lock while it is read, so that a writer or another
-  // locking reader cannot change it meanwhile (readers that do not lock still
-  // read it). The lock is an advisory open-file-description lock: it also
-  // excludes other locking readers of the same process. Never waits: false
-  // when the file is locked, cannot be opened for writing, or cannot be read.
-  // The lock is released before the file is closed.
+  // As `Open`, but the file is held under a shared whole-file lock while it is
+  // read, so that a writer that locks (an exclusive lock) cannot change it
+  // meanwhile; other locking readers read it at the same time, and readers
+  // that do not lock are never kept out. The file is opened for reading only,
+  // so a read-only file is read. The lock is an advisory open-file-description
+  // lock: it also excludes the locking writers of the same process. Never
+  // waits: false when a writer holds the lock, or when the file cannot be
+  // opened or read. The lock is released before the file is closed.
   bool OpenLocked(const std::string& path);
   // A reader over bytes the caller read itself.
   static TextReader FromBytes(std::string_view bytes);
 
+  // Whether a text was read and can be read from.
   bool IsOpen() const { return open_; }
   // The next line into `line`; false, with `line` cleared, at the end of the
   // text (or when nothing is open), so an empty line is told apart from the end.
   bool ReadLine(std::string& line);
+  // The same without a copy: `line` views the reader's text and stays valid
+  // while the reader lives and is not opened again.
+  bool ReadLine(std::string_view& line);
   // The rest of the text from the current position, line ends included.
   std::string ReadToEnd();
 
+  // The encoding found for the text; Error: one line saying why opening failed.
   TextEncoding Encoding() const { return encoding_; }
   const std::string& Error() const { return error_; }
 

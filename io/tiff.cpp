@@ -4,14 +4,17 @@
 #include "tiff.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "bmp.h"
 #include "detail/paths.h"
 #include "detail/replace_file.h"
+#include "detail/system_error.h"
 #include "detail/tiff_pages.h"
 #include "file_error.h"
 
@@ -32,32 +35,53 @@ struct TiffFile {
 
   // Moves to page `page` (0-based) and reads its size and layout.
   PageInfo Page(int page, bool sequential) const {
+    errno = 0;
     const bool moved = sequential ? TIFFReadDirectory(tif.get()) != 0
                                   : TIFFSetDirectory(tif.get(), static_cast<tdir_t>(page)) != 0;
-    if (!moved) throw FileError(path, "cannot read the directory of page " + std::to_string(page));
+    if (!moved) Throw("cannot read the directory of page " + std::to_string(page));
     return CurrentInfo(page);
   }
 
   PageInfo CurrentInfo(int page) const {
     PageInfo info;
     if (!detail::ReadPageInfo(tif.get(), info)) {
-      throw FileError(path, "page " + std::to_string(page) + " has no valid size");
+      const char* why = detail::PageTooLarge(tif.get()) ? " is too large to read" : " has no valid size";
+      throw FileError(path, "page " + std::to_string(page) + why);
     }
     return info;
   }
 
   Bitmap Decode(const PageInfo& info, int page) const {
     Bitmap bmp;
+    errno = 0;
     if (detail::DecodeCurrentPage(tif.get(), info, bmp) != detail::TiffDecodeResult::Decoded) {
       ThrowUndecodable(page);
     }
     return bmp;
   }
 
-  [[noreturn]] void ThrowUndecodable(int page) const {
-    throw FileError(path, "cannot decode page " + std::to_string(page));
+  // After a failed libtiff call preceded by errno = 0: the reason of the
+  // system call that failed in it (a read error, memory), when one did.
+  [[noreturn]] void Throw(const std::string& what) const {
+    const std::error_code code = detail::LastSystemError();
+    throw FileError(path, what, code);
   }
+  [[noreturn]] void ThrowUndecodable(int page) const { Throw("cannot decode page " + std::to_string(page)); }
 };
+
+// A file that exists and cannot be opened: a FIFO or a device (which is
+// never opened), or one that open refuses (with the system's reason).
+[[noreturn]] void ThrowUnreadable(const std::string& fn) {
+  errno = 0;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fn, ec)) {
+    throw FileError(
+        fn, ec ? "cannot be opened for reading" : "cannot be opened for reading: not a regular file", ec);
+  }
+  std::FILE* f = std::fopen(fn.c_str(), "rb");
+  if (f != nullptr) std::fclose(f);
+  detail::ThrowSystemError(fn, "cannot be opened for reading");
+}
 
 // Opens `fn` for the readers: false when no file exists; throws FileError
 // when the file is not a readable TIFF.
@@ -66,7 +90,7 @@ bool OpenExisting(const std::string& fn, TiffFile& file) {
   file.path = fn;
   switch (detail::ProbeTiffSignature(fn)) {
     case detail::TiffSignature::Unreadable:
-      throw FileError(fn, "cannot be opened for reading");
+      ThrowUnreadable(fn);
     case detail::TiffSignature::NotTiff:
       throw FileError(fn, "not a TIFF file");
     case detail::TiffSignature::Empty:
@@ -89,7 +113,7 @@ template <class AddPage>
 bool ReadPages(const TiffFile& file, int start, int count, int& W, int& H, AddPage add) {
   std::error_code ec;
   const uint64_t file_size = std::filesystem::file_size(file.path, ec);
-  if (ec) throw FileError(file.path, "cannot be measured");
+  if (ec) throw FileError(file.path, "cannot be measured", ec);
   uint64_t data_bytes = 0;
   for (int k = 0; k < count; ++k) {
     const int page = start + k;
@@ -140,14 +164,22 @@ std::vector<int> ReadIntStack(const std::string& fn, int& W, int& H, int& Z, int
 // Writes `Z` pages of W x H grey samples of type Sample (8- or 16-bit
 // unsigned) through a temporary file renamed over `fn`. `fill(z, y, row)`
 // writes the W samples of row y of page z.
+// A failed libtiff write of page z: errno was cleared before the call, so a
+// reason is given only when a system call failed inside it.
+[[noreturn]] void ThrowPageWriteError(const std::string& fn, int z) {
+  const std::error_code code = detail::LastSystemError();
+  throw FileError(fn, "cannot write page " + std::to_string(z), code);
+}
+
 template <class Sample, class FillRow>
 void WriteGreyPages(const std::string& fn, int W, int H, int Z, FillRow fill) {
   detail::FileReplacement out(fn);
-  if (!out.ok()) throw FileError(fn, "cannot create the file");
+  if (!out.ok()) detail::ThrowSystemError(fn, "cannot create the file");
   // Classic TIFF addresses at most 4 GiB; larger files need BigTIFF.
   const uint64_t bytes = static_cast<uint64_t>(W) * H * Z * sizeof(Sample) + static_cast<uint64_t>(Z) * 4096;
+  errno = 0;
   TiffHandle tif = detail::OpenTiff(out.tempPath(), bytes >= (uint64_t{1} << 32) ? "w8" : "w");
-  if (!tif) throw FileError(fn, "cannot create the file");
+  if (!tif) detail::ThrowSystemError(fn, "cannot create the file");
   std::vector<Sample> row(static_cast<std::size_t>(W));
   for (int z = 0; z < Z; ++z) {
     TIFF* t = tif.get();
@@ -169,14 +201,14 @@ void WriteGreyPages(const std::string& fn, int W, int H, int Z, FillRow fill) {
     if (!tagged) throw FileError(fn, "cannot describe page " + std::to_string(z));
     for (int y = 0; y < H; ++y) {
       fill(z, y, row.data());
-      if (TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0) < 0) {
-        throw FileError(fn, "cannot write page " + std::to_string(z));
-      }
+      errno = 0;
+      if (TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0) < 0) ThrowPageWriteError(fn, z);
     }
-    if (!TIFFWriteDirectory(t)) throw FileError(fn, "cannot write page " + std::to_string(z));
+    errno = 0;
+    if (!TIFFWriteDirectory(t)) ThrowPageWriteError(fn, z);
   }
   tif.reset();
-  if (!out.Commit()) throw FileError(fn, "cannot replace the file");
+  if (!out.Commit()) detail::ThrowSystemError(fn, "cannot replace the file");
 }
 
 // Copies row y of `im` into `dst` as W samples: the part beyond a short
@@ -198,6 +230,7 @@ std::vector<std::vector<Value>> ReadDeepPage(const std::string& fn, PageKind kin
   const PageInfo info = file.CurrentInfo(0);
   if (info.kind != kind) return {};
   std::vector<Sample> samples;
+  errno = 0;
   if (!detail::ReadGreySamples(file.tif.get(), info, samples)) file.ThrowUndecodable(0);
   const std::size_t W = static_cast<std::size_t>(info.width);
   std::vector<std::vector<Value>> out(static_cast<std::size_t>(info.height), std::vector<Value>(W));

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the benchmarks of a build: every Google Benchmark executable
 # <build>/bench/*_bench (short runs), then the peer comparison bench/peers.py
-# (OpenCV, scipy, scikit-image on the same images in the same run). Everything
+# (OpenCV, scipy, scikit-image on the same images in the same run) and the
+# batch throughput bench/batch_throughput.py (TavrelBatch and tavrel.batch
+# against a multiprocessing pool of the numpy/scipy pipeline). Everything
 # printed also goes to <build>/bench-results.txt.
 #
 # Usage: scripts/bench.sh [build folder] [peers.py options...]
@@ -44,6 +46,12 @@ status=0
   echo "== bench/peers.py"
   if ! /usr/bin/python3 "$root/bench/peers.py" --build "$bin_dir" "$@"; then
     echo "bench.sh: peers.py failed" >&2
+    status=1
+  fi
+  echo
+  echo "== bench/batch_throughput.py"
+  if ! /usr/bin/python3 "$root/bench/batch_throughput.py" --build "$bin_dir"; then
+    echo "bench.sh: batch_throughput.py failed" >&2
     status=1
   fi
   exit $status

@@ -15,6 +15,8 @@ seeds_for() {
     tiff_fuzz) echo "$root/tests/data/tiff" ;;
     document_fuzz) echo "$root/fuzz/seeds/document" ;;
     numbers_fuzz) echo "$root/fuzz/seeds/numbers" ;;
+    cur_fuzz) echo "$root/fuzz/seeds/cur" ;;
+    exports_fuzz) echo "$root/fuzz/seeds/exports $root/tests/data/datafiles" ;;
     *) echo "$root/fuzz/seeds/${1%_fuzz}" ;;
   esac
 }

@@ -7,6 +7,7 @@
 #   bench   the benchmarks and the peers they are measured against (make bench)
 #   dev     sanitizer and fuzz builds, the format check (make sanitize, make fuzz)
 #   docs    the API reference (make docs)
+#   package the Debian package (make package, make consumer)
 #
 # Usage: scripts/install-deps.sh [group...]   (default: build)
 # A group does not include another; the Makefile asks for every group a target
@@ -16,14 +17,15 @@ set -euo pipefail
 
 packages_of() {
   case "$1" in
-    build) echo g++ cmake make libxml2-dev libtiff-dev libpng-dev libcairo2-dev libfontconfig-dev \
-      fonts-liberation libcli11-dev ;;
+    build) echo g++ cmake make pkg-config libxml2-dev libtiff-dev libpng-dev libcairo2-dev libfontconfig-dev \
+      fonts-liberation libcli11-dev python3 ;;
     test) echo libgtest-dev libgmock-dev locales-all python3 python3-dev python3-numpy python3-pil \
-      python3-tifffile python3-pytest pybind11-dev python3-distributed ;;
+      python3-tifffile python3-pytest pybind11-dev python3-distributed python3-scipy python3-skimage ;;
     bench) echo libbenchmark-dev python3 python3-numpy python3-opencv python3-scipy python3-skimage ;;
     dev) echo clang libclang-rt-14-dev clang-format ;;
-    docs) echo doxygen ;;
-    *) echo "install-deps: unknown group '$1' (build, test, bench, dev, docs)" >&2; exit 2 ;;
+    docs) echo doxygen python3 ;;
+    package) echo dpkg-dev ;;
+    *) echo "install-deps: unknown group '$1' (build, test, bench, dev, docs, package)" >&2; exit 2 ;;
   esac
 }
 

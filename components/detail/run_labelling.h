@@ -61,4 +61,47 @@ VI Areas(const RunLabelling& L);
 // An H x W byte image: `background` outside the runs, table[label] on the runs.
 V2UC PaintRuns(const RunLabelling& L, const VUC& table, uint8_t background);
 
+// An H x W byte image: the values of T on the runs whose label has a non-zero
+// keep[label] (N + 1 entries), 0 elsewhere. Pixels of a run that a short row
+// of T lacks are 0.
+V2UC CopyKeptRuns(const V2UC& T, const RunLabelling& L, const VUC& keep);
+
+// The label image of L: H rows of W, each run filled with its label.
+V2I LabelImageOf(const RunLabelling& L);
+
+// I itself when every row is W long (W the length of row 0), else a copy in
+// `storage` with every row cut or completed with 0 to W pixels.
+const V2UC& Rectangular(const V2UC& I, V2UC& storage);
+
+// A mask made rectangular (see Rectangular) and its run labelling.
+struct RectangularLabelling {
+  V2UC storage;
+  const V2UC& R;  // the mask itself, or its rectangular copy in storage
+  const RunLabelling L;
+  RectangularLabelling(const V2UC& I, Connectivity conn)
+      : R(Rectangular(I, storage)), L(LabelRuns(R, conn)) {}
+};
+
+// Bounding box of a component: smallest and largest column and row.
+struct Extent {
+  int x1, y1, x2, y2;
+};
+
+// Per-component bounding boxes: entry k - 1 for component k.
+std::vector<Extent> Extents(const RunLabelling& L);
+
+// Smallest and largest value of T over each component (N entries each); T is
+// read as 0 where it lacks a pixel of a run.
+void GreyRanges(const V2UC& T, const RunLabelling& L, VI& imin, VI& imax);
+
+// The runs of each component, in raster order: the runs of component k are
+// L.runs[index[i]], in row row[i], for i in [first[k - 1], first[k]). One
+// counting sort.
+struct RunsByComponent {
+  std::vector<int> first;  // N + 1 entries
+  std::vector<int> index;  // one entry per run
+  std::vector<int> row;    // the row of each entry of index
+  explicit RunsByComponent(const RunLabelling& L);
+};
+
 }  // namespace tavrel::detail

@@ -14,6 +14,11 @@
 // intrinsics (target("avx2")) may then be chosen at run time by
 // __builtin_cpu_supports("avx2"), beside its portable form.
 //
+// No exception may leave a kernel: GCC lets none out of a target_clones
+// function (a std::bad_alloc from an allocation inside one ends the program
+// in std::terminate). A kernel that allocates catches the failure itself and
+// reports it to its caller, which throws.
+//
 // TAVREL_INLINE forces the inlining of the loop bodies a kernel calls, so
 // that they are compiled for the kernel's instruction set.
 #pragma once

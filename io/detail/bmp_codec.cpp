@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "byte_source.h"
@@ -62,22 +63,24 @@ bool IsInfoHeaderSize(uint32_t s) { return s == 40 || s == 52 || s == 56 || s ==
 constexpr std::size_t kMaxHeadBytes = kFileHeaderSize + 124 + 16;
 
 // Reads and checks the file and information headers from the first `size`
-// bytes of a file of `fileSize` bytes; no allocation.
-bool ParseHeader(const uint8_t* data, std::size_t size, std::size_t fileSize, BmpHeader& h) {
-  if (!IsBmp(data, size) || size < kFileHeaderSize + 4) return false;
+// bytes of a file of `fileSize` bytes; no allocation. kTooLarge when the
+// headers are sound up to a size beyond the cap.
+DecodeStatus ParseHeader(const uint8_t* data, std::size_t size, std::size_t fileSize, BmpHeader& h) {
+  constexpr DecodeStatus kBad = DecodeStatus::kUndecodable;
+  if (!IsBmp(data, size) || size < kFileHeaderSize + 4) return kBad;
   h.pixelOffset = U32(data + 10);
   const uint32_t headerSize = U32(data + 14);
   const uint8_t* ih = data + kFileHeaderSize;
   int64_t w = 0;
   int64_t hRaw = 0;
   if (headerSize == kCoreHeaderSize) {
-    if (size < kFileHeaderSize + kCoreHeaderSize) return false;
+    if (size < kFileHeaderSize + kCoreHeaderSize) return kBad;
     w = U16(ih + 4);
     hRaw = U16(ih + 6);
     h.bpp = U16(ih + 10);
-    if (h.bpp != 1 && h.bpp != 4 && h.bpp != 8 && h.bpp != 24) return false;
+    if (h.bpp != 1 && h.bpp != 4 && h.bpp != 8 && h.bpp != 24) return kBad;
   } else if (IsInfoHeaderSize(headerSize)) {
-    if (size < kFileHeaderSize + headerSize) return false;
+    if (size < kFileHeaderSize + headerSize) return kBad;
     w = static_cast<int32_t>(U32(ih + 4));
     hRaw = static_cast<int32_t>(U32(ih + 8));
     h.bpp = U16(ih + 14);
@@ -88,36 +91,38 @@ bool ParseHeader(const uint8_t* data, std::size_t size, std::size_t fileSize, Bm
     if (headerSize == kInfoHeaderSize) {
       if (h.compression == kBiBitfields) maskCount = 3;
       if (h.compression == kBiAlphaBitfields) maskCount = 4;
-      if (size < maskPos + 4 * maskCount) return false;
+      if (size < maskPos + 4 * maskCount) return kBad;
     }
     for (std::size_t k = 0; k < maskCount; ++k) h.masks[k] = U32(data + maskPos + 4 * k);
   } else {
-    return false;
+    return kBad;
   }
-  if (w <= 0 || hRaw == 0) return false;
+  if (w <= 0 || hRaw == 0) return kBad;
   h.topDown = hRaw < 0;
   const int64_t height = h.topDown ? -hRaw : hRaw;
-  if (PictureSizeRefused(w, height)) return false;
-  h.width = static_cast<int>(w);
-  h.height = static_cast<int>(height);
 
   switch (h.compression) {
     case kBiRgb:
-      if (h.bpp != 1 && h.bpp != 4 && h.bpp != 8 && h.bpp != 16 && h.bpp != 24 && h.bpp != 32) return false;
+      if (h.bpp != 1 && h.bpp != 4 && h.bpp != 8 && h.bpp != 16 && h.bpp != 24 && h.bpp != 32) return kBad;
       break;
     case kBiRle8:
     case kBiRle4:
       // Compressed rows are always stored bottom-up.
-      if (h.bpp != (h.compression == kBiRle8 ? 8 : 4) || h.topDown) return false;
+      if (h.bpp != (h.compression == kBiRle8 ? 8 : 4) || h.topDown) return kBad;
       break;
     case kBiBitfields:
     case kBiAlphaBitfields:
-      if (h.bpp != 16 && h.bpp != 32) return false;
+      if (h.bpp != 16 && h.bpp != 32) return kBad;
       break;
     default:  // JPEG, PNG and unknown payloads
-      return false;
+      return kBad;
   }
-  return h.pixelOffset >= kFileHeaderSize + headerSize && h.pixelOffset <= fileSize;
+  if (h.pixelOffset < kFileHeaderSize + headerSize || h.pixelOffset > fileSize) return kBad;
+  // The size cap last, so that only an otherwise sound header reads as too large.
+  if (PictureSizeRefused(w, height)) return DecodeStatus::kTooLarge;
+  h.width = static_cast<int>(w);
+  h.height = static_cast<int>(height);
+  return DecodeStatus::kDecoded;
 }
 
 PixelLayout LayoutOf(const BmpHeader& h) {
@@ -201,12 +206,17 @@ bool DecodeRle(const uint8_t* p, std::size_t n, int W, int H, uint8_t* out) {
 
 bool IsBmp(const uint8_t* data, std::size_t size) { return size >= 2 && data[0] == 'B' && data[1] == 'M'; }
 
-bool DecodeBmp(const ByteSource& src, Bitmap& bmp) {
+namespace {
+
+DecodeStatus DecodeBmpPixels(const ByteSource& src, Bitmap& bmp) {
+  constexpr DecodeStatus kBad = DecodeStatus::kUndecodable;
   std::vector<uint8_t> scratch;
   const std::size_t headBytes = std::min(src.size(), kMaxHeadBytes);
   const uint8_t* head = src.View(0, headBytes, scratch);
+  if (head == nullptr) return kBad;
   BmpHeader h;
-  if (head == nullptr || !ParseHeader(head, headBytes, src.size(), h)) return false;
+  const DecodeStatus header = ParseHeader(head, headBytes, src.size(), h);
+  if (header != DecodeStatus::kDecoded) return header;
   const std::size_t available = src.size() - h.pixelOffset;
   const int64_t pixelCount = int64_t{h.width} * h.height;
 
@@ -216,13 +226,13 @@ bool DecodeBmp(const ByteSource& src, Bitmap& bmp) {
   out.layout = LayoutOf(h);
   const bool rle = h.compression == kBiRle8 || h.compression == kBiRle4;
   if (rle) {
-    if (pixelCount > static_cast<int64_t>(available) * kMaxRlePixelsPerByte) return false;
+    if (pixelCount > static_cast<int64_t>(available) * kMaxRlePixelsPerByte) return kBad;
     // No valid stream needs more than a few bytes per pixel before its end
     // code; whatever follows is never read.
     const auto plausible = static_cast<std::size_t>(4 * pixelCount + 4 * int64_t{h.height} + 4096);
     const std::size_t n = std::min(available, plausible);
     const uint8_t* stream = src.View(h.pixelOffset, n, scratch);
-    if (stream == nullptr) return false;
+    if (stream == nullptr) return kBad;
     bool good;
     if (h.compression == kBiRle8) {
       out.data.resize(static_cast<std::size_t>(pixelCount));
@@ -230,10 +240,10 @@ bool DecodeBmp(const ByteSource& src, Bitmap& bmp) {
     } else {
       good = DecodeRle<true, false>(stream, n, h.width, h.height, nullptr);
     }
-    if (!good) return false;
+    if (!good) return kBad;
   } else {
     const std::size_t stride = static_cast<std::size_t>((int64_t{h.width} * h.bpp + 31) / 32 * 4);
-    if (static_cast<uint64_t>(stride) * static_cast<uint64_t>(h.height) > available) return false;
+    if (static_cast<uint64_t>(stride) * static_cast<uint64_t>(h.height) > available) return kBad;
     if (out.layout != PixelLayout::Other) {
       // Row copy in file order, in blocks of about 1 MiB, flipping
       // bottom-up files to top-down order.
@@ -245,7 +255,7 @@ bool DecodeBmp(const ByteSource& src, Bitmap& bmp) {
         const int count = std::min(rowsPerBlock, h.height - first);
         const uint8_t* block = src.View(h.pixelOffset + stride * static_cast<std::size_t>(first),
                                         stride * static_cast<std::size_t>(count), scratch);
-        if (block == nullptr) return false;
+        if (block == nullptr) return kBad;
         for (int k = 0; k < count; ++k) {
           const int fileRow = first + k;
           const int y = h.topDown ? fileRow : h.height - 1 - fileRow;
@@ -255,10 +265,20 @@ bool DecodeBmp(const ByteSource& src, Bitmap& bmp) {
     }
   }
   bmp = std::move(out);
-  return true;
+  return DecodeStatus::kDecoded;
 }
 
-bool DecodeBmp(const uint8_t* data, std::size_t size, Bitmap& bmp) {
+}  // namespace
+
+DecodeStatus DecodeBmp(const ByteSource& src, Bitmap& bmp) {
+  try {
+    return DecodeBmpPixels(src, bmp);
+  } catch (const std::bad_alloc&) {
+    return DecodeStatus::kOutOfMemory;
+  }
+}
+
+DecodeStatus DecodeBmp(const uint8_t* data, std::size_t size, Bitmap& bmp) {
   return DecodeBmp(MemorySource(data, size), bmp);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../bitmap.h"
+#include "decode_status.h"
 #include "limits.h"
 
 namespace tavrel::detail {
@@ -27,15 +28,16 @@ bool IsBmp(const uint8_t* data, std::size_t size);
 // with the masks 0xFF0000, 0xFF00, 0xFF) give Bgra32; every other layout
 // (1 and 4 bits, RLE4, 16 bits, other masks) gives Other at the picture's
 // size, its data checked but not kept. RLE pixels that no code sets are 0.
-// Returns false, leaving `bmp` untouched, when the header is inconsistent or unsupported (JPEG or PNG
-// payloads), when the picture exceeds kMaxPixels, when the uncompressed rows (padded to 4 bytes) do
-// not fit in the file, or when an RLE stream is broken or ends before the end-of-bitmap code with rows still
-// missing. An RLE picture may also claim at most 4096 pixels per byte of its compressed data (encoders that
-// write runs stay below 128; only long delta skips could go beyond). Every check on the headers comes before
-// a pixel buffer is allocated. Reads the headers, then the pixel rows in blocks of about 1 MiB. Cost: one
-// pass over the pixel data.
-bool DecodeBmp(const ByteSource& src, Bitmap& bmp);
-bool DecodeBmp(const uint8_t* data, std::size_t size, Bitmap& bmp);
+// Returns kDecoded; otherwise `bmp` is left untouched: kTooLarge when the picture exceeds kMaxPixels
+// (PictureSizeRefused), kOutOfMemory when its pixel buffer cannot be allocated, kUndecodable when the
+// header is inconsistent or unsupported (JPEG or PNG payloads), when the uncompressed rows (padded to 4
+// bytes) do not fit in the file, or when an RLE stream is broken or ends before the end-of-bitmap code with
+// rows still missing. An RLE picture may also claim at most 4096 pixels per byte of its compressed data
+// (encoders that write runs stay below 128; only long delta skips could go beyond). Every check on the
+// headers comes before a pixel buffer is allocated. Never throws. Reads the headers, then the pixel rows in
+// blocks of about 1 MiB. Cost: one pass over the pixel data.
+DecodeStatus DecodeBmp(const ByteSource& src, Bitmap& bmp);
+DecodeStatus DecodeBmp(const uint8_t* data, std::size_t size, Bitmap& bmp);
 
 // Fills `row` (3 x W bytes: first, second, third byte of each pixel) with row
 // `y` of the picture, rows numbered from the top.

@@ -1,7 +1,8 @@
 // Internal to io: the libtiff layer shared by the page decoder and the TIFF
 // functions. Opening silences libtiff (nothing reaches standard error), pages
-// are classified by their pixel layout, and grey samples are read straight
-// from strips or tiles after the page's claims were checked against the file.
+// are classified by their pixel layout, and grey and colour samples are read
+// straight from strips or tiles after the page's claims were checked against
+// the file.
 #pragma once
 
 #include <tiffio.h>
@@ -44,13 +45,31 @@ enum class PageKind {
   Palette8,   // 8-bit palette indices
   Grey16,     // 16-bit unsigned grey
   GreyFloat,  // 32-bit IEEE floating-point grey
+  Colour,     // 8 or 16-bit unsigned RGB, or grey with one extra sample, with
+              // at most one extra sample: read from the samples
   Other,      // anything else: decoded through libtiff's RGBA interface
 };
+
+// What the first extra sample of a colour page holds.
+enum class AlphaKind {
+  None,        // no extra sample, or one of unspecified meaning
+  Straight,    // unassociated alpha: the colour is stored as it is
+  Associated,  // premultiplied alpha: the colour is stored times alpha / max
+};
+
+// Samples per pixel that the sample readers handle (RGB and one extra).
+inline constexpr int kMaxDirectSamples = 4;
 
 struct PageInfo {
   int width = 0;
   int height = 0;
   PageKind kind = PageKind::Other;
+  int samples = 1;          // samples per pixel
+  int bits = 8;             // bits per sample
+  bool separate = false;    // one plane per sample rather than interleaved samples
+  bool minIsWhite = false;  // grey samples count from white
+  int colours = 1;          // colour samples of a Colour page: 3 (RGB) or 1 (grey)
+  AlphaKind alpha = AlphaKind::None;
 };
 
 // Size and layout of the current page; false when the page has no sane size
@@ -58,13 +77,18 @@ struct PageInfo {
 // 64 pixels more, for the cost of its allocation).
 bool ReadPageInfo(TIFF* tif, PageInfo& info);
 
+// True when the current page claims a size above 0 that is beyond the cap,
+// which is one of the reasons ReadPageInfo refuses it.
+bool PageTooLarge(TIFF* tif);
+
 // The bytes of compressed data that the current page's strips (or tiles)
 // claim, added up; UINT64_MAX when a count is unreadable or beyond the file.
 // Pages of a genuine file do not share data, so over the pages of one file
 // the sum never exceeds its size.
 uint64_t PageDataBytes(TIFF* tif);
 
-// Decodes the current page into `bmp` (layouts as DecodeTiffPage). Failed
+// Decodes the current page into `bmp` (layouts as DecodeTiffPage; Colour
+// pages as Bgr24, or Bgra32 with their extra sample as the fourth byte). Failed
 // when its data cannot be decoded or its strips cannot hold what it claims.
 TiffDecodeResult DecodeCurrentPage(TIFF* tif, const PageInfo& info, Bitmap& bmp);
 

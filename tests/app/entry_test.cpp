@@ -67,6 +67,36 @@ TEST(ReadParameters, SevenKeysFirstElementWinsMissingGiveEmptyOrZero) {
   EXPECT_EQ(ReadParameters(Document::FromText("<P/>"), NumberConventions::French()).fs1, 0.0);
 }
 
+TEST(Fs1Warning, OnlyForATextThatIsNoFractionInZeroToOne) {
+  const NumberConventions fr = NumberConventions::French(), en = NumberConventions::English();
+  const NumberConventions german{",", {"."}, "", "+", "-"};
+  const struct {
+    const char* fs1;
+    const NumberConventions& current;
+    std::string warning;
+  } cases[] = {
+      {"0.5", en, ""},
+      {"1", fr, ""},
+      {"0,0001", fr, ""},
+      {"  ", en, "fs1 is missing or empty: the threshold fraction is 0"},
+      {"0.5.1", en, "fs1 \"0.5.1\" does not read as a number: the threshold fraction is 0"},
+      {"0", en, "fs1 \"0\" reads as 0, outside (0, 1]"},
+      {"1.0000001", en, "fs1 \"1.0000001\" reads as 1.0000001, outside (0, 1]"},
+      {"1,5", fr, "fs1 \"1,5\" reads as 1,5, outside (0, 1]"},
+      {"1,5", german, "fs1 \"1,5\" reads as 1,5, outside (0, 1]"},
+      {"2,5", en,
+       "fs1 \"2,5\" reads as 25, outside (0, 1]; under the current conventions the comma groups digits and a "
+       "half is written 0.5"},
+  };
+  for (const auto& c : cases) {
+    const Document doc = Document::FromText(std::string("<P><fs1 Value='") + c.fs1 + "'/></P>");
+    ASSERT_TRUE(doc.IsLoaded());
+    EXPECT_EQ(Fs1Warning(ReadParameters(doc, c.current), c.current), c.warning) << c.fs1;
+  }
+  EXPECT_EQ(Fs1Warning(ReadParameters(Document::FromText("<P/>"), en), en),
+            "fs1 is missing or empty: the threshold fraction is 0");
+}
+
 // One line on standard error naming the parameter file, nothing on standard output.
 void ExpectOneLineNaming(const ProgramResult& r, const std::string& path) {
   EXPECT_EQ(r.out, "");

@@ -9,12 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <tavrel/containers/containers.h>
@@ -80,21 +82,26 @@ TEST(Hostile, InputsThatAreNoPictureEndWithMinusThreeAndWriteNothing) {
   struct Case {
     const char* why;
     void (*make)(const ProgramRunner&);
+    const char* says;  // the failure line, before the path
   };
   const Case cases[] = {
-      {"zero-sized file", [](const ProgramRunner& r) { r.WriteFile("in.bmp", ""); }},
-      {"FIFO", [](const ProgramRunner& r) { ASSERT_EQ(::mkfifo(r.PathOf("in.bmp").c_str(), 0600), 0); }},
+      {"zero-sized file", [](const ProgramRunner& r) { r.WriteFile("in.bmp", ""); },
+       "cannot open or decode the input image"},
+      {"FIFO", [](const ProgramRunner& r) { ASSERT_EQ(::mkfifo(r.PathOf("in.bmp").c_str(), 0600), 0); },
+       "input image is not a regular file"},
       {"symlink loop",
        [](const ProgramRunner& r) {
          fs::create_symlink(r.PathOf("loop.bmp"), r.PathOf("in.bmp"));
          fs::create_symlink(r.PathOf("in.bmp"), r.PathOf("loop.bmp"));
-       }},
+       },
+       "input image not found"},
       {"BMP header claiming 2^31 pixels",
        [](const ProgramRunner& r) {
          std::string b("BM\0\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\0\0\1\0\0\x80\0\0\1\0\x18\0", 30);
          b.resize(54 + 64, '\0');
          r.WriteFile("in.bmp", b);
-       }},
+       },
+       "input image is too large to read"},
       {"TIFF header claiming a huge page",
        [](const ProgramRunner& r) {
          // Little-endian TIFF, one IFD: width and height 65535 x 65535, 8-bit grey, one strip at 0.
@@ -113,7 +120,8 @@ TEST(Hostile, InputsThatAreNoPictureEndWithMinusThreeAndWriteNothing) {
          entry(279, 4, 1, 16);     // StripByteCounts
          u32(0);
          r.WriteFile("in.bmp", b);
-       }},
+       },
+       "input image is too large to read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -123,9 +131,74 @@ TEST(Hostile, InputsThatAreNoPictureEndWithMinusThreeAndWriteNothing) {
     const std::vector<std::string> before = run.Listing();
     RunOptions options;
     options.timeoutSeconds = 20;
-    ExpectOneLineFailure(run.Run(options), -3);
+    const ProgramResult r = run.Run(options);
+    ExpectOneLineFailure(r, -3);
+    EXPECT_EQ(r.err, std::string("Tavrel: ") + c.says + ": \"in.bmp\"\n");
     EXPECT_EQ(run.Listing(), before);
   }
+}
+
+// An 8-bit RLE BMP of W x H zeros with one pixel of 200 at (W / 2, H / 2):
+// two bytes per run of up to 255 pixels, so a few hundred kilobytes stand
+// for tens of megapixels. Rows are stored bottom-up: the pixel is in row
+// H - 1 - H / 2 of the picture.
+std::string RunLengthPicture(int W, int H) {
+  std::string rle;
+  auto zeros = [&rle](int n) {
+    for (; n > 0; n -= 255) rle += {static_cast<char>(std::min(n, 255)), '\0'};
+  };
+  for (int y = 0; y < H; ++y) {  // rows bottom-up
+    if (y == H / 2) {
+      zeros(W / 2);
+      rle += {'\1', static_cast<char>(200)};
+      zeros(W - W / 2 - 1);
+    } else {
+      zeros(W);
+    }
+    rle += {'\0', '\0'};  // end of line
+  }
+  rle += {'\0', '\1'};  // end of bitmap
+  std::string b(54 + 1024, '\0');
+  auto put = [&b](std::size_t at, uint32_t v, int n) {
+    for (int k = 0; k < n; ++k) b[at + k] = static_cast<char>(v >> (8 * k));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put(2, static_cast<uint32_t>(b.size() + rle.size()), 4);
+  put(10, static_cast<uint32_t>(b.size()), 4);
+  put(14, 40, 4);
+  put(18, static_cast<uint32_t>(W), 4);
+  put(22, static_cast<uint32_t>(H), 4);
+  put(26, 1, 2);
+  put(28, 8, 2);
+  put(30, 1, 4);  // BI_RLE8
+  put(34, static_cast<uint32_t>(rle.size()), 4);
+  return b + rle;
+}
+
+// Memory running out ends the run with -6 and its one line, whatever stage
+// it reaches: the 32-megapixel picture needs several hundred megabytes to
+// analyse, the program itself about 50 of its 128 megabytes of address space.
+// (AddressSanitizer reserves far more address space than any such limit.)
+TEST(Hostile, OutOfMemoryIsReportedInItsOwnWords) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+#endif
+  ProgramRunner run;
+  run.WriteFile("in.bmp", RunLengthPicture(4000, 8000));
+  run.WriteParameters(Parameters("in.bmp", "overlay.bmp", "export.txt"));
+  const std::vector<std::string> before = run.Listing();
+  RunOptions options;
+  options.limits = {{RLIMIT_AS, rlim_t{128} << 20}};
+  const ProgramResult r = run.Run(options);
+  ExpectOneLineFailure(r, -6);
+  EXPECT_EQ(r.err.rfind("Tavrel: out of memory ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("\"in.bmp\""), std::string::npos) << r.err;
+  EXPECT_EQ(run.Listing(), before);
+  // Without the limit the same picture is analysed.
+  const ProgramResult free = run.Run();
+  EXPECT_EQ(free.exitCode, 0) << free.err;
+  EXPECT_NE(run.ReadFile("export.txt").find("\r\n1 3999.00 "), std::string::npos)
+      << run.ReadFile("export.txt");
 }
 
 // Runs the program in `dir` with a file-size limit and SIGXFSZ ignored, so
@@ -226,8 +299,10 @@ TEST(Hostile, FailedWritesOfTheLibraryKeepThePreviousFile) {
       FileSizeLimit limit(16 * 1024);
       try {
         ok = w.write(path);
-      } catch (const FileError&) {
+      } catch (const FileError& e) {
         ok = false;
+        // The system's reason of the failed write.
+        EXPECT_EQ(e.code(), std::error_code(EFBIG, std::system_category())) << e.what();
       }
     }
     EXPECT_FALSE(ok);

@@ -47,6 +47,8 @@ V2UC Set(V2UC im, int x, int y, uint8_t v) {
 struct Reference {
   V2UC red, green, blue;
   double m[5];
+  int x0 = -1, y0 = -1;
+  V2UC lobe;  // the lobe within its drawn box, (dh + 1) x (dv + 1)
 };
 
 // Pixels of `mask` reached from the seeds through 8-connected object pixels.
@@ -89,6 +91,8 @@ Reference NaiveLobe(const V2UC& I, double fs1) {
     std::copy(s, s + 5, ref.m);
     return ref;
   }
+  ref.x0 = x0;
+  ref.y0 = y0;
   const double product = mx * fs1;
   auto selected = [&](int v) {
     if (std::isnan(product)) return true;  // counts as a threshold of 0
@@ -136,6 +140,10 @@ Reference NaiveLobe(const V2UC& I, double fs1) {
   const double s[5] = {static_cast<double>(y0), static_cast<double>(dh), static_cast<double>(dv),
                        static_cast<double>(xmin), static_cast<double>(ymin)};
   std::copy(s, s + 5, ref.m);
+  ref.lobe = Zeros(dh + 1, dv + 1);
+  for (int y = 0; y <= dv; ++y)
+    for (int x = 0; x <= dh; ++x)
+      if (ymin + y < H && xmin + x < 2 * W) ref.lobe[y][x] = L[ymin + y][xmin + x];
   // The box sides, pixel by pixel.
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
@@ -295,6 +303,9 @@ TEST_P(LobeCase, GivesMeasuresAndOverlay) {
   EXPECT_EQ(r.red, ref.red);
   EXPECT_EQ(r.green, ref.green);
   EXPECT_EQ(r.blue, ref.blue);
+  EXPECT_EQ(r.x0, ref.x0);
+  EXPECT_EQ(r.y0, ref.y0);
+  EXPECT_EQ(r.lobe, ref.lobe);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lobe, LobeCase, testing::ValuesIn(Cases()),
@@ -304,7 +315,9 @@ TEST(Lobe, DegenerateImagesGiveEmptyPlanesAndNoMaximum) {
   const V2UC ragged = {VUC(5, 9), VUC(3, 9), VUC(5, 9)};
   for (const V2UC& im : {V2UC{}, V2UC(3), ragged}) {
     const LobeResult r = AnalyseLobe(im, 0.5);
-    EXPECT_TRUE(r.red.empty() && r.green.empty() && r.blue.empty());
+    EXPECT_TRUE(r.red.empty() && r.green.empty() && r.blue.empty() && r.lobe.empty());
+    EXPECT_EQ(r.x0, -1);
+    EXPECT_EQ(r.y0, -1);
     ExpectMeasures(r.measures, {-1, -2, -2, -2, -2});
   }
 }
@@ -354,6 +367,9 @@ TEST(Lobe, MatchesNaiveReferenceOnRandomImages) {
     ASSERT_EQ(r.red, ref.red);
     ASSERT_EQ(r.green, ref.green);
     ASSERT_EQ(r.blue, ref.blue);
+    ASSERT_EQ(r.x0, ref.x0);
+    ASSERT_EQ(r.y0, ref.y0);
+    ASSERT_EQ(r.lobe, ref.lobe);
     found += ref.m[1] > 0;
     wrapped += ref.m[1] > 0 && ref.m[3] + ref.m[1] >= GetW(im);
   }

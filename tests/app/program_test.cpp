@@ -1,6 +1,7 @@
 // The whole program, run as a copy of the executable in a fresh folder: the
 // export table's bytes under real locales, the overlay file, the input
-// formats, and the orderly failures (-3 input image, -4 export table).
+// formats, the warnings of runs that end with 0, the input image never
+// overwritten, and the orderly failures (-3 input image, -4 export table).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -30,6 +31,9 @@ const RunOptions kEnglish = Locale("en_US.UTF-8");
 const RunOptions kFrench = Locale("fr_FR.UTF-8");
 
 std::string DataFile(const std::string& name) { return std::string(TAVREL_TEST_DATA_DIR) + "/app/" + name; }
+
+// The warning lines that a run ending with 0 prints on standard error.
+std::string Warning(const std::string& text) { return "Tavrel: warning: " + text + "\n"; }
 
 struct Params {
   std::string IN = "in.bmp";
@@ -61,12 +65,14 @@ std::string Table(const std::string& fileName, const std::string& row) {
   return "File : " + fileName + "\r\n" + kHeader + row + "\r\n";
 }
 
-// A successful run: exit 0 and nothing on either stream.
-void ExpectQuietSuccess(const ProgramResult& r) {
+// A successful run: exit 0, nothing on standard output and exactly `err`
+// (the warnings) on standard error.
+void ExpectSuccess(const ProgramResult& r, const std::string& err) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, err);
 }
+void ExpectQuietSuccess(const ProgramResult& r) { ExpectSuccess(r, ""); }
 
 // A failed run: the exit code, nothing on standard output, one line on
 // standard error that names `path`.
@@ -116,6 +122,7 @@ struct RowCase {
   const char* fs1;
   const char* english;
   const char* french;
+  std::string err;  // the warnings, under either locale
   // Printed by its name in test listings.
   friend void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -128,7 +135,7 @@ TEST_P(ExportRow, IsWrittenUnderTheCurrentConventions) {
     ProgramRunner run;
     WriteGrey(run, "in.bmp", c.image);
     run.WriteParameters(Xml({.fs1 = c.fs1}));
-    ExpectQuietSuccess(run.Run(options));
+    ExpectSuccess(run.Run(options), c.err);
     EXPECT_EQ(run.ReadFile("export.txt"), Table("in.bmp", row));
     EXPECT_TRUE(run.Exists("overlay.bmp"));
   }
@@ -136,11 +143,12 @@ TEST_P(ExportRow, IsWrittenUnderTheCurrentConventions) {
 
 INSTANTIATE_TEST_SUITE_P(Program, ExportRow,
                          testing::Values(RowCase{"MeasuredLobe", SinglePixel(5, 7, 200), "0.5",
-                                                 "1 7.00 1 1 5 7", "1 7,00 1 1 5 7"},
+                                                 "1 7.00 1 1 5 7", "1 7,00 1 1 5 7", ""},
                                          RowCase{"ImageOfZeros", V2UC(10, VUC(20, 0)), "0.5",
-                                                 "1 -1.00 -2 -2 -2 -2", "1 -1,00 -2 -2 -2 -2"},
+                                                 "1 -1.00 -2 -2 -2 -2", "1 -1,00 -2 -2 -2 -2", ""},
                                          RowCase{"MaximumWithoutLobe", SinglePixel(5, 3, 200), "0",
-                                                 "1 3.00 -1 -1 -1 -1", "1 3,00 -1 -1 -1 -1"}),
+                                                 "1 3.00 -1 -1 -1 -1", "1 3,00 -1 -1 -1 -1",
+                                                 Warning("fs1 \"0\" reads as 0, outside (0, 1]")}),
                          [](const testing::TestParamInfo<RowCase>& info) { return info.param.name; });
 
 TEST(Program, OverlayShowsDimmedInputMarkerBoxAndContourInTheirColours) {
@@ -184,15 +192,119 @@ TEST(Program, SecondRunReplacesTheWholeExport) {
   EXPECT_EQ(run.ReadFile("export.txt"), Table("second", "1 -1.00 -2 -2 -2 -2"));
 }
 
-TEST(Program, UnwritableOverlayStillWritesTheExport) {
-  for (const std::string out : {"missing/overlay.bmp", ""}) {
+TEST(Program, UnwritableOverlayIsSkippedWithAWarningAndTheExportStillWritten) {
+  const struct {
+    std::string OUT;
+    std::string warning;
+  } cases[] = {
+      {"missing/overlay.bmp", "no overlay written to \"missing/overlay.bmp\": No such file or directory"},
+      {"", "no overlay written: OUT is empty"},
+      {"folder", "no overlay written to \"folder\": it is a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("OUT \"" + c.OUT + "\"");
+    ProgramRunner run;
+    std::filesystem::create_directory(run.PathOf("folder"));
+    WriteGrey(run, "in.bmp", SinglePixel(5, 7, 200));
+    run.WriteParameters(Xml({.OUT = c.OUT}));
+    ExpectSuccess(run.Run(kEnglish), Warning(c.warning));
+    EXPECT_EQ(run.ReadFile("export.txt"), Table("in.bmp", "1 7.00 1 1 5 7"));
+    EXPECT_EQ(run.Listing(),
+              (std::vector<std::string>{"Tavrel", "TavrelPAR.xml", "export.txt", "folder", "in.bmp"}));
+    EXPECT_TRUE(std::filesystem::is_empty(run.PathOf("folder")));
+  }
+}
+
+TEST(Program, UnusableFs1WarnsAndKeepsTheRowItGives) {
+  const struct {
+    const char* why;
+    const char* fs1;
+    const RunOptions& options;
+    const char* row;
+    std::string err;
+  } cases[] = {
+      {"comma under English conventions", "0,5", kEnglish, "1 7.00 -1 -1 -1 -1",
+       Warning("fs1 \"0,5\" reads as 5, outside (0, 1]; under the current conventions the comma groups "
+               "digits and a half is written 0.5")},
+      {"comma under French conventions", "0,5", kFrench, "1 7,00 1 1 5 7", ""},
+      {"not a number", "half", kEnglish, "1 7.00 -1 -1 -1 -1",
+       Warning("fs1 \"half\" does not read as a number: the threshold fraction is 0")},
+      {"missing", "", kFrench, "1 7,00 -1 -1 -1 -1",
+       Warning("fs1 is missing or empty: the threshold fraction is 0")},
+      {"negative, written under French conventions", "-0,25", kFrench, "1 7,00 -1 -1 -1 -1",
+       Warning("fs1 \"-0,25\" reads as -0,25, outside (0, 1]")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
     ProgramRunner run;
     WriteGrey(run, "in.bmp", SinglePixel(5, 7, 200));
-    run.WriteParameters(Xml({.OUT = out}));
-    ExpectQuietSuccess(run.Run(kEnglish));
-    EXPECT_FALSE(run.Exists("missing"));
+    run.WriteParameters(Xml({.fs1 = c.fs1}));
+    ExpectSuccess(run.Run(c.options), c.err);
+    EXPECT_EQ(run.ReadFile("export.txt"), Table("in.bmp", c.row));
+    EXPECT_TRUE(run.Exists("overlay.bmp"));
+  }
+}
+
+// 1-, 4- and 16-bit BMP files (made by PIL and ImageMagick, see
+// tests/data/make_bmp_png.py) hold bright pixels but read as zero planes.
+TEST(Program, PictureReadAsZerosWarnsAndGivesTheEmptyImageRow) {
+  for (const char* file : {"bw1.bmp", "pal4.bmp", "rgb565_16.bmp"}) {
+    SCOPED_TRACE(file);
+    ProgramRunner run;
+    std::filesystem::copy_file(std::string(TAVREL_TEST_DATA_DIR) + "/bmp/" + file, run.PathOf(file));
+    run.WriteParameters(Xml({.IN = file, .FileName = file}));
+    ExpectSuccess(
+        run.Run(kEnglish),
+        Warning("input image \"" + std::string(file) +
+                "\" is in a pixel layout that is read as zeros (such as a 1-, 4- or 16-bit BMP): the "
+                "table holds the row of an image without a pixel above 0"));
+    EXPECT_EQ(run.ReadFile("export.txt"), Table(file, "1 -1.00 -2 -2 -2 -2"));
+    const Rgb24 overlay = ReadRgb24(run.ReadFile("overlay.bmp"));
+    EXPECT_EQ(overlay.W, 13);
+    EXPECT_EQ(overlay.rgb, std::vector<uint8_t>(3 * 13 * 7, 0));
+  }
+}
+
+// The input named again as OUT or Export, through any path to the same file.
+TEST(Program, InputImageIsNeverOverwritten) {
+  const struct {
+    const char* why;
+    std::string path;  // relative to the run's folder, or absolute when it starts with "/"
+  } spellings[] = {
+      {"the same relative path", "in.bmp"}, {"with ./", "./in.bmp"},
+      {"through ..", "sub/../in.bmp"},      {"absolute", ""},  // filled in below
+      {"a symbolic link", "link.bmp"},      {"a link to the folder", "folderlink/in.bmp"},
+      {"a hard link", "hard.bmp"},
+  };
+  for (const auto& s : spellings) {
+    SCOPED_TRACE(s.why);
+    ProgramRunner run;
+    WriteGrey(run, "in.bmp", SinglePixel(5, 7, 200));
+    const std::string input = run.ReadFile("in.bmp");
+    std::filesystem::create_directory(run.PathOf("sub"));
+    std::filesystem::create_symlink("in.bmp", run.PathOf("link.bmp"));
+    std::filesystem::create_directory_symlink(run.Dir(), run.PathOf("folderlink"));
+    std::filesystem::create_hard_link(run.PathOf("in.bmp"), run.PathOf("hard.bmp"));
+    const std::string path = s.path.empty() ? run.PathOf("in.bmp") : s.path;
+
+    // As OUT: the overlay is skipped, the export written.
+    run.WriteParameters(Xml({.OUT = path}));
+    ExpectSuccess(run.Run(kEnglish),
+                  Warning("no overlay written: OUT \"" + path + "\" is the input image \"in.bmp\""));
+    EXPECT_EQ(run.ReadFile("in.bmp"), input);
     EXPECT_EQ(run.ReadFile("export.txt"), Table("in.bmp", "1 7.00 1 1 5 7"));
-    EXPECT_EQ(run.Listing(), (std::vector<std::string>{"Tavrel", "TavrelPAR.xml", "export.txt", "in.bmp"}));
+
+    // As Export (and OUT): -4 with its one line and no warning, the input untouched.
+    std::filesystem::remove(run.PathOf("export.txt"));
+    run.WriteParameters(Xml({.OUT = path, .Export = path}));
+    const ProgramResult r = run.Run(kEnglish);
+    ExpectFailure(r, -4, path);
+    EXPECT_EQ(r.err,
+              "Tavrel: export table not written: Export \"" + path + "\" is the input image \"in.bmp\"\n");
+    EXPECT_EQ(run.ReadFile("in.bmp"), input);
+    EXPECT_EQ(run.ReadFile("hard.bmp"), input);
+    EXPECT_TRUE(std::filesystem::is_symlink(run.PathOf("link.bmp")));
+    EXPECT_FALSE(run.Exists("export.txt"));
   }
 }
 

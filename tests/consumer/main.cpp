@@ -1,6 +1,8 @@
 // Labels a small mask through the plug-in and writes it as a BMP, then reads
-// it back; prints what it found and exits 0 when everything agrees.
+// it back, and draws a glow label (which links cairo and fontconfig); prints
+// what it found and exits 0 when everything agrees.
 #include <tavrel/io/bmp.h>
+#include <tavrel/io/glow.h>
 #include <tavrel/version.h>
 
 #include <cstdio>
@@ -19,7 +21,12 @@ int main() {
   const bool written = tavrel::V2UCToBmp(mask, path);
   const tavrel::V2UC back = tavrel::BmpToV2UC(path, 3);
   std::filesystem::remove(path);
-  std::printf("Tavrel %s: %d objects, round trip %s\n", TAVREL_VERSION_STRING, n,
-              written && back == mask ? "equal" : "different");
-  return n == 2 && written && back == mask ? 0 : 1;
+  tavrel::Surface label(40, 16);
+  tavrel::AffichageLueurExterne(label, "1", 2, 1);
+  // Nothing is drawn only on a machine without any font.
+  const bool drawn =
+      label != tavrel::Surface(40, 16) || tavrel::ResolveFont(tavrel::LabelFont()).family.empty();
+  std::printf("Tavrel %s: %d objects, round trip %s, label %s\n", TAVREL_VERSION_STRING, n,
+              written && back == mask ? "equal" : "different", drawn ? "drawn" : "missing");
+  return n == 2 && written && back == mask && drawn ? 0 : 1;
 }

@@ -1,18 +1,20 @@
 #!/usr/bin/python3
 """Makes the TIFF test corpus under tests/data/tiff.
 
-Run with Debian's /usr/bin/python3 (numpy, PIL) and ImageMagick 6 `convert`
-on PATH:  /usr/bin/python3 tests/data/make_tiff.py
+Run with Debian's /usr/bin/python3 (numpy, PIL, tifffile) and ImageMagick 6
+`convert` on PATH:  /usr/bin/python3 tests/data/make_tiff.py
 
 Every page is drawn from the patterns below, which tests/io/tiff_test.cpp
-computes again. Files are written by PIL (through its libtiff encoder) or by
-ImageMagick; each is decoded again by PIL and checked against its pattern.
+computes again. Files are written by PIL (through its libtiff encoder),
+tifffile or ImageMagick; each is decoded again by PIL or tifffile and checked
+against its pattern.
 """
 import os
 import subprocess
 import tempfile
 
 import numpy as np
+import tifffile
 from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -39,9 +41,31 @@ def colour(w=W, h=H):  # red, green, blue
     return np.dstack([r, g, b]).astype(np.uint8)
 
 
-def alpha():  # 128..255: the colour survives premultiplication within 1
-    x, y = grid()
-    return (128 + ((x * 9 + y) & 127)).astype(np.uint8)
+def alpha(w=W, h=H):  # 0..255, 0 in the top-left corner
+    x, y = grid(w, h)
+    return ((x * 37 + y * 11) & 255).astype(np.uint8)
+
+
+def colour16(w=W, h=H):  # red, green, blue
+    x, y = grid(w, h)
+    r = (x * 2741 + y * 977 + 100) & 65535
+    g = (x * 1013 + y * 4099 + 30000) & 65535
+    b = (65535 - x * 1777 - y * 2333) & 65535
+    return np.dstack([r, g, b]).astype(np.uint16)
+
+
+def alpha16(w=W, h=H):  # 0..65535, 0 in the top-left corner
+    x, y = grid(w, h)
+    return ((x * 3001 + y * 7919) & 65535).astype(np.uint16)
+
+
+def premultiplied(rgba):
+    """Colour times alpha / max, rounded to nearest: associated alpha."""
+    top = np.iinfo(rgba.dtype).max
+    a = rgba[..., 3:].astype(np.int64)
+    out = rgba.astype(np.int64)
+    out[..., :3] = (out[..., :3] * a + top // 2) // top
+    return out.astype(rgba.dtype)
 
 
 def smooth():  # for the lossy JPEG file
@@ -90,6 +114,12 @@ def magick(src_array, name, *options):
         subprocess.run(["convert", src, *options, path(name)], check=True)
 
 
+def samples(name, expected):
+    """tifffile decodes the page to exactly `expected` (samples last)."""
+    got = tifffile.imread(path(name))
+    assert got.dtype == expected.dtype and np.array_equal(got, expected), name
+
+
 def check(name, expected, page=0):
     im = Image.open(path(name))
     im.seek(page)
@@ -126,9 +156,50 @@ def main():
     magick(c, "rgb_lzw_predictor.tif", "-compress", "LZW", "-define", "tiff:predictor=2")
     check("rgb_lzw_predictor.tif", c)
 
+    # Straight alpha over the whole range: the stored colour is what a
+    # reader must give, also where alpha is 0.
     rgba = np.dstack([c, alpha()])
     Image.fromarray(rgba, mode="RGBA").save(path("rgba.tif"), compression="tiff_adobe_deflate")
     assert np.array_equal(np.asarray(Image.open(path("rgba.tif"))), rgba)
+    Image.fromarray(rgba, mode="RGBA").save(path("rgba_lzw.tif"), compression="tiff_lzw")
+    assert np.array_equal(np.asarray(Image.open(path("rgba_lzw.tif"))), rgba)
+    # Samples in planes, strips of 5 rows; associated alpha, contiguous and
+    # in planes of tiles; an extra sample of unspecified meaning.
+    tifffile.imwrite(path("rgba_planar.tif"), np.moveaxis(rgba, 2, 0), photometric="rgb",
+                     planarconfig="separate", extrasamples=["unassalpha"], rowsperstrip=5, compression="zlib")
+    samples("rgba_planar.tif", np.moveaxis(rgba, 2, 0))
+    pre = premultiplied(rgba)
+    tifffile.imwrite(path("rgba_assoc.tif"), pre, photometric="rgb", extrasamples=["assocalpha"])
+    samples("rgba_assoc.tif", pre)
+    trgba = np.dstack([colour(TW, TH), alpha(TW, TH)])
+    tpre = np.moveaxis(premultiplied(trgba), 2, 0)
+    tifffile.imwrite(path("rgba_assoc_tiled_planar.tif"), tpre, photometric="rgb", planarconfig="separate",
+                     extrasamples=["assocalpha"], tile=(16, 16), compression="zlib")
+    samples("rgba_assoc_tiled_planar.tif", tpre)
+    tifffile.imwrite(path("rgbx.tif"), rgba, photometric="rgb", extrasamples=["unspecified"])
+    samples("rgbx.tif", rgba)
+    la = np.dstack([g, alpha()])
+    Image.fromarray(la, mode="LA").save(path("grey_alpha.tif"))
+    samples("grey_alpha.tif", la)
+
+    # 16-bit colour: high bytes, with straight or associated alpha, strips
+    # or tiles, either byte order.
+    c16 = colour16()
+    tifffile.imwrite(path("rgb16.tif"), c16, photometric="rgb", compression="zlib")
+    samples("rgb16.tif", c16)
+    tc16 = colour16(TW, TH)
+    tifffile.imwrite(path("rgb16_tiled_planar_be.tif"), np.moveaxis(tc16, 2, 0), photometric="rgb",
+                     planarconfig="separate", tile=(16, 16), byteorder=">")
+    samples("rgb16_tiled_planar_be.tif", np.moveaxis(tc16, 2, 0))
+    rgba16 = np.dstack([c16, alpha16()])
+    tifffile.imwrite(path("rgba16.tif"), rgba16, photometric="rgb", extrasamples=["unassalpha"], rowsperstrip=4)
+    samples("rgba16.tif", rgba16)
+    for name, expected in (("rgb16.tif", c16), ("rgba16.tif", rgba16)):  # PIL reads the high bytes
+        assert np.array_equal(np.asarray(Image.open(path(name))), (expected >> 8).astype(np.uint8)), name
+    pre16 = premultiplied(rgba16)
+    tifffile.imwrite(path("rgba16_assoc_tiled.tif"), pre16, photometric="rgb", extrasamples=["assocalpha"],
+                     tile=(16, 16), compression="zlib")
+    samples("rgba16_assoc_tiled.tif", pre16)
 
     Image.fromarray(smooth()).save(path("rgb_jpeg.tif"), compression="jpeg", quality=95)
     # ImageMagick writes JPEG pages as subsampled YCbCr.

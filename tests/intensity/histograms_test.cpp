@@ -1,11 +1,16 @@
 #include <tavrel/intensity/histograms.h>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
+#include <new>
 #include <numeric>
 #include <random>
 
@@ -201,6 +206,41 @@ TEST(Thr, MatchesNaiveReferenceOnRandomImagesAndLists) {
     for (int t : s) bytes.push_back(static_cast<uint8_t>(std::clamp(t, 0, 255)));
     ASSERT_EQ(Thr(I, bytes, ty), NaiveThr(I, VI(bytes.begin(), bytes.end()), ty)) << "trial " << trial;
   }
+}
+
+// The row kernels run as target_clones copies, through which no exception
+// may pass: a failed allocation of an output row must still reach the caller
+// as std::bad_alloc, not end the process. Run in a child process whose
+// address space is capped just above what it holds.
+TEST(Thr, OutOfMemoryReachesTheCallerAsBadAlloc) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+#endif
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const V2UC I(1, VUC(std::size_t{64} << 20, 200));  // one row of 64 MiB
+    long pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    const rlim_t cap = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t{16} << 20);
+    const rlimit limit{cap, cap};
+    if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+    for (const VUC& levels : {VUC{128}, VUC{60, 120, 200}}) {
+      try {
+        const V2UC out = Thr(I, levels, 0);
+        ::_exit(2);  // the output row fitted after all
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(ThrDouble, AtOrBelowGivesVal0AndEverythingElseVal1) {

@@ -126,7 +126,10 @@ Bytes MakeBmp(const BmpFields& s, const Bytes& pixels) {
   return b;
 }
 
-bool Decode(const Bytes& file, Bitmap& bmp) { return detail::DecodeBmp(file.data(), file.size(), bmp); }
+detail::DecodeStatus Status(const Bytes& file, Bitmap& bmp) {
+  return detail::DecodeBmp(file.data(), file.size(), bmp);
+}
+bool Decode(const Bytes& file, Bitmap& bmp) { return Status(file, bmp) == detail::DecodeStatus::kDecoded; }
 
 // ------------------------------------------------------------- the corpus
 
@@ -487,6 +490,7 @@ TEST(BmpDecode, InconsistentOrHostileHeadersAreRefused) {
     std::size_t at;
     int width;  // 2 or 4 bytes
     uint32_t value;
+    detail::DecodeStatus status = detail::DecodeStatus::kUndecodable;
   };
   const Patch patches[] = {
       {"signature", 0, 2, 0x4142},
@@ -496,8 +500,8 @@ TEST(BmpDecode, InconsistentOrHostileHeadersAreRefused) {
       {"width 0", 18, 4, 0},
       {"negative width", 18, 4, static_cast<uint32_t>(-13)},
       {"height 0", 22, 4, 0},
-      {"height INT_MIN", 22, 4, 0x80000000u},
-      {"width x height over the cap", 18, 4, 0x7FFFFFFF},
+      {"height INT_MIN", 22, 4, 0x80000000u, detail::DecodeStatus::kTooLarge},  // 2^31 rows top-down
+      {"width x height over the cap", 18, 4, 0x7FFFFFFF, detail::DecodeStatus::kTooLarge},
       {"more rows than the file holds", 22, 4, 8},
       {"bpp 0", 28, 2, 0},
       {"bpp 2", 28, 2, 2},
@@ -518,7 +522,7 @@ TEST(BmpDecode, InconsistentOrHostileHeadersAreRefused) {
       Put32(bad, p.at, p.value);
     Bitmap bmp;
     bmp.width = 77;
-    EXPECT_FALSE(Decode(bad, bmp)) << p.what;
+    EXPECT_EQ(Status(bad, bmp), p.status) << p.what;
     EXPECT_EQ(bmp.width, 77) << p.what;
   }
 }
@@ -576,11 +580,11 @@ TEST(BmpDecode, HugeClaimsAreRefusedBeforeAllocating) {
   s.height = (1 << 15) + 1;  // 2^30 + 2^15 pixels
   s.bpp = 8;
   Bitmap bmp;
-  EXPECT_FALSE(Decode(MakeBmp(s, Bytes(64, 0)), bmp));
-  // Within the cap, but an RLE stream of 2 bytes cannot hold 2^30 pixels.
-  s.height = 1 << 15;
+  EXPECT_EQ(Status(MakeBmp(s, Bytes(64, 0)), bmp), detail::DecodeStatus::kTooLarge);
+  // Within the cap, but an RLE stream of 2 bytes cannot hold 2^29 pixels.
+  s.height = 1 << 14;
   s.compression = 1;
-  EXPECT_FALSE(Decode(MakeBmp(s, {0, 1}), bmp));
+  EXPECT_EQ(Status(MakeBmp(s, {0, 1}), bmp), detail::DecodeStatus::kUndecodable);
   // Top-down RLE is not a valid layout.
   s.width = s.height = 2;
   s.height = -2;

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -36,6 +39,7 @@ TEST_P(TolerantReading, GivesTheValueOfTheFirstSuccessfulAttempt) {
   const ReadCase& c = GetParam();
   EXPECT_EQ(GetDoubleFromStr(c.text, c.current), c.asDouble) << "text [" << c.text << "]";
   EXPECT_EQ(GetIntFromStr(c.text, c.current), c.asInt) << "text [" << c.text << "]";
+  EXPECT_EQ(ParseDoubleTolerant(c.text, c.current).value_or(0.0), c.asDouble) << "text [" << c.text << "]";
 }
 
 const NumberConventions kFr = NumberConventions::French();
@@ -85,6 +89,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LongZeros", "0.000000000000000000001e21", kC, 1.0, 1},
         ReadCase{"HugeExponent", "1e99999999999999999999", kC, 0.0, 0}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+TEST(TolerantReading, TellsAWrittenZeroFromAnUnreadableText) {
+  for (const char* zero : {"0", " -0,0 ", "0e5", "(0)"}) {
+    EXPECT_EQ(ParseDoubleTolerant(zero, kFr), 0.0) << zero;
+    EXPECT_EQ(ParseDoubleTolerant(zero, kEn), 0.0) << zero;
+  }
+  for (const char* text : {"", "  ", "abc", "0,5x", "NaN"}) {
+    EXPECT_EQ(ParseDoubleTolerant(text, kFr), std::nullopt) << text;
+    EXPECT_EQ(ParseDoubleTolerant(text, kEn), std::nullopt) << text;
+  }
+}
 
 TEST(NumberForms, PlainFormsRejectWhatOnlyThePermissiveFormAccepts) {
   const NumberConventions en = NumberConventions::English();
@@ -250,6 +265,78 @@ TEST(NumberWriting, GeneralFormReadsBack) {
       EXPECT_EQ(FormatGeneral(*back, nc), text);
       EXPECT_NEAR(*back, v, std::fabs(v) * 1e-14) << text;
     }
+  }
+}
+
+// Plain decimal texts (the bulk of data files) against the C library's
+// correctly rounded strtod, with every digit count, decimal position and
+// exponent around the limits of exact conversion; a zero reads without sign.
+TEST(NumberReading, DecimalTextsReadCorrectlyRounded) {
+  ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+  uint64_t state = 20240612;  // fixed seed
+  auto next = [&](uint64_t n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (state >> 33) % n;
+  };
+  const NumberConventions en = NumberConventions::English(), fr = NumberConventions::French();
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = next(4) == 0 ? " " : "";
+    text += "+- "[next(3)];
+    if (text.back() == ' ') text.pop_back();
+    const int digits = 1 + static_cast<int>(next(22));
+    const int point = static_cast<int>(next(static_cast<uint64_t>(digits) + 2)) - 1;  // -1: no point
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) text += '.';
+      text += static_cast<char>('0' + (d == 0 && next(3) == 0 ? 0 : next(10)));
+    }
+    if (point == digits) text += '.';
+    if (next(3) == 0) text += (next(2) ? "e" : "E-") + std::to_string(next(40));
+    if (next(4) == 0) text += "\t";
+    double expected = std::strtod(text.c_str(), nullptr);
+    if (expected == 0.0) expected = 0.0;
+    std::string comma = text;
+    std::replace(comma.begin(), comma.end(), '.', ',');
+    for (auto style : {NumberStyle::kPlain, NumberStyle::kPermissive}) {
+      const auto a = ParseDouble(text, en, style), b = ParseDouble(comma, fr, style);
+      ASSERT_TRUE(a && b) << text;
+      EXPECT_EQ(std::memcmp(&*a, &expected, sizeof expected), 0) << text << " gave " << *a;
+      EXPECT_EQ(std::memcmp(&*b, &expected, sizeof expected), 0) << comma << " gave " << *b;
+    }
+    EXPECT_FALSE(ParseDouble(text + "#", en, NumberStyle::kPermissive)) << text;
+    if (text.find('.') != std::string::npos) {
+      EXPECT_FALSE(ParseDouble(text, fr, NumberStyle::kPlain)) << text;
+    }
+  }
+}
+
+// The general form is the C library's "%.15G" in the C locale for every
+// finite non-zero value: short decimals (read as data files hold them),
+// arbitrary bit patterns and subnormals.
+TEST(NumberWriting, GeneralFormMatchesTheCLibrary) {
+  ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+  uint64_t state = 20240613;  // fixed seed
+  auto next = [&]() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state;
+  };
+  const NumberConventions en = NumberConventions::English();
+  for (int i = 0; i < 30000; ++i) {
+    double v = 0;
+    if (i % 3 == 0) {
+      const uint64_t bits = next();
+      std::memcpy(&v, &bits, sizeof v);
+    } else if (i % 3 == 1) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%llde%d", static_cast<long long>(next() >> (20 + next() % 44)),
+                    static_cast<int>(next() % 60) - 30);
+      v = std::strtod(text, nullptr);
+    } else {
+      v = std::ldexp(static_cast<double>(next() >> 11), -1074 - 53 + static_cast<int>(next() % 80));
+    }
+    if (!std::isfinite(v) || v == 0.0) continue;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.15G", v);
+    ASSERT_EQ(FormatGeneral(v, en), expected) << std::hexfloat << v;
   }
 }
 

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PngCorpus, ::testing::ValuesIn(kCorpus));
 TEST(PngDecode, RgbaKeepsAlphaAsTheFourthByte) {
   const Bytes file = ReadBytes(kPngDir + "rgba8.png");
   Bitmap bmp;
-  ASSERT_TRUE(detail::DecodePng(file.data(), file.size(), bmp));
+  ASSERT_EQ(detail::DecodePng(file.data(), file.size(), bmp), detail::DecodeStatus::kDecoded);
   ASSERT_EQ(bmp.layout, PixelLayout::Bgra32);
   const uint8_t* px = bmp.row(3) + 4 * 6;
   EXPECT_EQ(px[0], Blue(6, 3));
@@ -122,37 +122,40 @@ Bytes WithSize(uint32_t w, uint32_t h) {
   return f;
 }
 
-bool Decode(const Bytes& f) {
+detail::DecodeStatus Decode(const Bytes& f) {
   Bitmap bmp;
   return detail::DecodePng(f.data(), f.size(), bmp);
 }
 
 TEST(PngDecode, HostileHeadersAreRefused) {
-  EXPECT_TRUE(Decode(WithSize(kW, kH)));       // the patch itself keeps a valid file
-  EXPECT_FALSE(Decode(WithSize(kW + 1, kH)));  // more rows than the data holds
-  EXPECT_FALSE(Decode(WithSize(0, kH)));
-  EXPECT_FALSE(Decode(WithSize(1u << 16, (1u << 14) + 1)));  // over 2^30 pixels
-  EXPECT_FALSE(Decode(WithSize(30000, 30000)));              // a 900 MB claim from a 91-byte file
+  using detail::DecodeStatus;
+  EXPECT_EQ(Decode(WithSize(kW, kH)), DecodeStatus::kDecoded);          // the patch itself keeps a valid file
+  EXPECT_EQ(Decode(WithSize(kW + 1, kH)), DecodeStatus::kUndecodable);  // more rows than the data holds
+  EXPECT_EQ(Decode(WithSize(0, kH)), DecodeStatus::kUndecodable);
+  EXPECT_EQ(Decode(WithSize(1u << 16, (1u << 14) + 1)), DecodeStatus::kTooLarge);  // over 2^30 pixels
+  // A 900 MB claim from a 91-byte file: within the cap, beyond what the data can expand to.
+  EXPECT_EQ(Decode(WithSize(30000, 30000)), DecodeStatus::kUndecodable);
   Bytes badCrc = ReadBytes(kPngDir + "grey8.png");
   badCrc[40] ^= 0x01;  // inside IDAT
-  EXPECT_FALSE(Decode(badCrc));
+  EXPECT_EQ(Decode(badCrc), DecodeStatus::kUndecodable);
 }
 
 TEST(PngDecode, EveryTruncationIsRefusedOrGivesTheWholePicture) {
   for (const PngCase& c : kCorpus) {
     const Bytes file = ReadBytes(kPngDir + c.file);
     Bitmap full;
-    ASSERT_TRUE(detail::DecodePng(file.data(), file.size(), full)) << c.file;
+    ASSERT_EQ(detail::DecodePng(file.data(), file.size(), full), detail::DecodeStatus::kDecoded) << c.file;
     for (std::size_t n = 0; n < file.size(); ++n) {
       Bitmap bmp;
       // A cut inside the chunks after the last pixel data may still decode.
-      if (detail::DecodePng(file.data(), n, bmp)) {
+      if (detail::DecodePng(file.data(), n, bmp) == detail::DecodeStatus::kDecoded) {
         EXPECT_EQ(bmp.data, full.data) << c.file << " cut at " << n;
       }
     }
     // The pixel data itself can never be cut.
     Bitmap bmp;
-    EXPECT_FALSE(detail::DecodePng(file.data(), file.size() / 2, bmp)) << c.file;
+    EXPECT_EQ(detail::DecodePng(file.data(), file.size() / 2, bmp), detail::DecodeStatus::kUndecodable)
+        << c.file;
   }
 }
 
@@ -165,7 +168,7 @@ TEST(PngDecode, RandomByteDamageNeverReadsOutOfBounds) {
       Bytes bad = file;
       for (int k = 1 + static_cast<int>(rng() % 3); k > 0; --k) bad[rng() % bad.size()] ^= 1u << (rng() % 8);
       Bitmap bmp;
-      if (detail::DecodePng(bad.data(), bad.size(), bmp)) {
+      if (detail::DecodePng(bad.data(), bad.size(), bmp) == detail::DecodeStatus::kDecoded) {
         EXPECT_EQ(bmp.data.size(), bmp.stride() * static_cast<std::size_t>(bmp.height));
       }
     }

@@ -20,6 +20,7 @@ namespace tavrel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ExpectSystemFileError;
 using test::ReadBytes;
 using test::ScratchFolder;
 using test::WriteBytes;
@@ -209,10 +210,13 @@ TEST(RawVolumes, NameWithoutFolderStaysInTheCurrentFolder) {
 
 TEST(RawVolumes, FailedWritesThrowAndKeepTheOldFile) {
   ScratchFolder dir("tavrel_raw");
-  EXPECT_THROW(V3UCToRaw(V3UC{{{1}}}, dir / "missing/vol.raw", true), FileError);
-  EXPECT_THROW(V3DToRaw(V3D{{{1.0}}}, dir / "missing/vol.raw", false), FileError);
+  ExpectSystemFileError([&] { V3UCToRaw(V3UC{{{1}}}, dir / "missing/vol.raw", true); },
+                        dir / "missing/vol-1-1-1.raw", ENOENT);
+  ExpectSystemFileError([&] { V3DToRaw(V3D{{{1.0}}}, dir / "missing/vol.raw", false); },
+                        dir / "missing/vol.raw", ENOENT);
   fs::create_directory(dir / "taken-1-1-1.raw");
-  EXPECT_THROW(V3UIToRaw(V3UI{{{1}}}, dir / "taken.raw", true), FileError);
+  ExpectSystemFileError([&] { V3UIToRaw(V3UI{{{1}}}, dir / "taken.raw", true); }, dir / "taken-1-1-1.raw",
+                        EISDIR);
   EXPECT_TRUE(fs::is_directory(dir / "taken-1-1-1.raw"));
   // A replaced file is replaced whole, and no temporary file is left.
   WriteBytes(dir / "old.raw", std::vector<unsigned char>(100, 1));
@@ -236,8 +240,19 @@ TEST(BmpList, WritesNumberedSlicesInTheFolderOfTheGivenPath) {
   EXPECT_EQ(BmpListToV3UC(dir / "out/slice0000.bmp"), vol);
 
   EXPECT_FALSE(V3UCToBmpList(V3UC{}, dir / "out/", "s"));
-  // Failed writes are not reported.
-  EXPECT_TRUE(V3UCToBmpList(vol, dir / "missing/x", "s"));
+}
+
+TEST(BmpList, FailedWriteIsReportedAndEndsTheList) {
+  ScratchFolder dir("tavrel_raw");
+  const V3UC vol = RandomVolume<uint8_t>(5, 4, 3, 23);
+  EXPECT_FALSE(V3UCToBmpList(vol, dir / "missing/x", "s"));
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+  // A folder where plane 1 goes: plane 0 stays written, plane 2 is not tried.
+  fs::create_directory(dir / "s0001.bmp");
+  EXPECT_FALSE(V3UCToBmpList(vol, dir / "x", "s"));
+  EXPECT_EQ(BmpToV2UC(dir / "s0000.bmp", 3), vol[0]);
+  EXPECT_TRUE(fs::is_directory(dir / "s0001.bmp"));
+  EXPECT_FALSE(fs::exists(dir / "s0002.bmp"));
 }
 
 TEST(BmpList, KeepsOnlyTheExactExtensionsInNameOrder) {

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "support/file_limits.h"
+
 namespace tavrel {
 namespace {
 
@@ -145,17 +147,12 @@ TEST_F(TextFiles, OpenFailuresAreReported) {
 TEST_F(TextFiles, FailedWriteLeavesTheTargetIntact) {
   const std::string path = Path("out.txt");
   Put(path, "complete\r\n");
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  TextWriter w(path, WriteMode::kReplace);
-  for (int i = 0; i < 20000; ++i) w.WriteLine("a line of the new text");
-  const bool closed = w.Close();
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, SIG_DFL);
+  TextWriter w;
+  const bool closed = test::UnderFileSizeLimit(4096, [&] {
+    w.Open(path, WriteMode::kReplace);
+    for (int i = 0; i < 20000; ++i) w.WriteLine("a line of the new text");
+    return w.Close();
+  });
   EXPECT_FALSE(closed);
   EXPECT_NE(w.Error().find("cannot write"), std::string::npos) << w.Error();
   EXPECT_EQ(Slurp(path), "complete\r\n");
@@ -260,32 +257,82 @@ TEST_F(TextFiles, ReaderOpensRegularFilesOnly) {
   }
 }
 
-TEST_F(TextFiles, LockedReadingExcludesOtherLockersAndReleasesItsLock) {
+// Another open file of this process holding a whole-file lock, as another
+// reader (shared) or a writer (exclusive) would.
+struct OtherLock {
+  OtherLock(const std::string& path, short type)
+      : fd(::open(path.c_str(), type == F_RDLCK ? O_RDONLY : O_RDWR)) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    held = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+  }
+  ~OtherLock() { ::close(fd); }
+  int fd;
+  bool held = false;
+};
+
+TEST_F(TextFiles, LockedReadingSharesWithReadersAndYieldsToWriters) {
   const std::string path = Path("curves.txt");
   Put(path, "NEW\r\n1\r\n");
-  // Another open file holding the whole-file lock, as a second reader would.
-  const int other = ::open(path.c_str(), O_RDWR);
-  ASSERT_GE(other, 0);
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
-  TextReader r;
-  EXPECT_FALSE(r.OpenLocked(path));
-  EXPECT_NE(r.Error().find("cannot lock"), std::string::npos) << r.Error();
-  EXPECT_TRUE(r.Open(path));  // a reader that does not lock still reads
-  lock.l_type = F_UNLCK;
-  ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
-
-  ASSERT_TRUE(r.OpenLocked(path)) << r.Error();
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);  // read-only: opened for reading only
   std::string line;
-  ASSERT_TRUE(r.ReadLine(line));
-  EXPECT_EQ(line, "NEW");
-  // Released: the other file can take the lock again.
-  lock.l_type = F_WRLCK;
-  EXPECT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
-  ::close(other);
+  {
+    OtherLock reader(path, F_RDLCK);
+    ASSERT_TRUE(reader.held);
+    TextReader r;
+    ASSERT_TRUE(r.OpenLocked(path)) << r.Error();
+    ASSERT_TRUE(r.ReadLine(line));
+    EXPECT_EQ(line, "NEW");
+  }
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  {
+    OtherLock writer(path, F_WRLCK);
+    ASSERT_TRUE(writer.held);
+    TextReader r;
+    EXPECT_FALSE(r.OpenLocked(path));
+    EXPECT_NE(r.Error().find("cannot lock"), std::string::npos) << r.Error();
+    EXPECT_TRUE(r.Open(path));  // a reader that does not lock still reads
+  }
+  TextReader r;
+  ASSERT_TRUE(r.OpenLocked(path)) << r.Error();
+  // Released: a writer can take the lock again.
+  OtherLock writer(path, F_WRLCK);
+  EXPECT_TRUE(writer.held);
   EXPECT_EQ(Slurp(path), "NEW\r\n1\r\n");  // reading changes nothing
+}
+
+TEST_F(TextFiles, OpenRepairsMalformedBytesAsDecodeTextDoes) {
+  const std::string bytes = std::string(40, 'x') + "\xC3\xA9\xFF" + std::string(13, 'y') + "\xE2\x82";
+  const std::string path = Path("bad.txt");
+  Put(path, bytes);
+  TextReader r;
+  ASSERT_TRUE(r.Open(path)) << r.Error();
+  EXPECT_EQ(r.ReadToEnd(), DecodeText(bytes));
+  EXPECT_EQ(DecodeText(bytes),
+            std::string(40, 'x') + "\xC3\xA9\xEF\xBF\xBD" + std::string(13, 'y') + "\xEF\xBF\xBD");
+}
+
+TEST(TextReaderLines, ViewsAndCopiesAgreeOnEveryLineEnd) {
+  // Lines long enough for the word-at-a-time scan, with tabs and every line end.
+  const std::string text = std::string(21, 'a') + "\tb\r\n" + std::string(9, 'c') + "\r\r" +
+                           std::string(17, 'd') + "\n\n" + "\xC3\xA9t\xC3\xA9\rend";
+  const L expected = {std::string(21, 'a') + "\tb",
+                      std::string(9, 'c'),
+                      "",
+                      std::string(17, 'd'),
+                      "",
+                      "\xC3\xA9t\xC3\xA9",
+                      "end"};
+  TextReader copies = TextReader::FromBytes(text), views = TextReader::FromBytes(text);
+  L a, b;
+  std::string line;
+  std::string_view view;
+  while (copies.ReadLine(line)) a.push_back(line);
+  while (views.ReadLine(view)) b.emplace_back(view);
+  EXPECT_EQ(a, expected);
+  EXPECT_EQ(b, expected);
+  EXPECT_TRUE(view.empty());
 }
 
 TEST(TextRoundTrip, WrittenLinesReadBack) {

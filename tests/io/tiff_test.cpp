@@ -26,6 +26,7 @@ namespace tavrel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ExpectSystemFileError;
 using test::ReadBytes;
 using test::ScratchFolder;
 using test::WriteBytes;
@@ -57,13 +58,35 @@ Bgr Bilevel(int x, int y) {
   return {v, v, v};
 }
 Bgr Zero(int, int) { return {0, 0, 0}; }
+int Alpha(int x, int y) { return (x * 37 + y * 11) & 255; }
+
+// 16-bit patterns, as (blue, green, red) and alpha.
+Bgr Colour16(int x, int y) {
+  return {(65535 - x * 1777 - y * 2333) & 65535, (x * 1013 + y * 4099 + 30000) & 65535,
+          (x * 2741 + y * 977 + 100) & 65535};
+}
+int Alpha16(int x, int y) { return (x * 3001 + y * 7919) & 65535; }
+Bgr High(Bgr c) { return {c[0] >> 8, c[1] >> 8, c[2] >> 8}; }
+
+// Associated alpha as the generator stores it (colour x alpha / max, rounded)
+// and as a reader must give it back: the stored value x max / alpha, rounded
+// and capped at max; a pixel of alpha 0 keeps its stored colour.
+Bgr Unpremultiplied(Bgr c, int a, int max) {
+  for (int& v : c) {
+    const int64_t stored = (int64_t{v} * a + max / 2) / max;
+    v = a == 0 ? static_cast<int>(stored)
+               : static_cast<int>(std::min<int64_t>(max, (stored * max + a / 2) / a));
+  }
+  return c;
+}
 
 struct CorpusCase {
   const char* file;
   int w, h;
   std::function<Bgr(int, int)> expected;
   int tolerance;
-  bool sixteen_bit;  // TiffMPToV2UC gives -10
+  bool sixteen_bit;                              // TiffMPToV2UC gives -10
+  std::function<int(int, int)> alpha = nullptr;  // the fourth byte of a Bgra32 page, if the page has one
 };
 
 void PrintTo(const CorpusCase& c, std::ostream* os) { *os << c.file; }
@@ -84,7 +107,26 @@ const CorpusCase kCorpus[] = {
     {"rgb.tif", kW, kH, Colour, 0, false},
     {"rgb_lzw_predictor.tif", kW, kH, Colour, 0, false},
     {"tiled_rgb_deflate.tif", 40, 35, Colour, 0, false},
-    {"rgba.tif", kW, kH, Colour, 1, false},  // premultiplied by libtiff, divided back
+    // Straight alpha: the stored colour, whatever the alpha (0 included).
+    {"rgba.tif", kW, kH, Colour, 0, false, Alpha},
+    {"rgba_lzw.tif", kW, kH, Colour, 0, false, Alpha},
+    {"rgba_planar.tif", kW, kH, Colour, 0, false, Alpha},
+    // An extra sample of unspecified meaning leaves the colour alone.
+    {"rgbx.tif", kW, kH, Colour, 0, false, Alpha},
+    {"grey_alpha.tif", kW, kH, GreyBgr, 0, false, Alpha},
+    // Associated alpha: divided out.
+    {"rgba_assoc.tif", kW, kH, [](int x, int y) { return Unpremultiplied(Colour(x, y), Alpha(x, y), 255); },
+     0, false, Alpha},
+    {"rgba_assoc_tiled_planar.tif", 40, 35,
+     [](int x, int y) { return Unpremultiplied(Colour(x, y), Alpha(x, y), 255); }, 0, false, Alpha},
+    // 16-bit colour: the high byte of every sample.
+    {"rgb16.tif", kW, kH, [](int x, int y) { return High(Colour16(x, y)); }, 0, false},
+    {"rgb16_tiled_planar_be.tif", 40, 35, [](int x, int y) { return High(Colour16(x, y)); }, 0, false},
+    {"rgba16.tif", kW, kH, [](int x, int y) { return High(Colour16(x, y)); }, 0, false,
+     [](int x, int y) { return Alpha16(x, y) >> 8; }},
+    {"rgba16_assoc_tiled.tif", kW, kH,
+     [](int x, int y) { return High(Unpremultiplied(Colour16(x, y), Alpha16(x, y), 65535)); }, 0, false,
+     [](int x, int y) { return Alpha16(x, y) >> 8; }},
     {"rgb_jpeg.tif", kW, kH, Smooth, 12, false},
     {"ycbcr_jpeg.tif", kW, kH, Smooth, 12, false},
     {"bilevel_g4.tif", kW, kH, Bilevel, 0, false},
@@ -118,9 +160,24 @@ TEST_P(TiffCorpus, PlanesHoldWhatTheEncoderDrew) {
   }
   // The picture reader takes the same first page.
   EXPECT_EQ(BmpToV2UC(Corpus(c.file), 3), IM);
+  // Alpha is kept in the decoded picture as stored.
+  if (c.alpha) {
+    Bitmap bmp;
+    ASSERT_EQ(detail::DecodeTiffPage(Corpus(c.file), 0, bmp), detail::TiffDecodeResult::Decoded);
+    ASSERT_EQ(bmp.layout, PixelLayout::Bgra32);
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) ASSERT_EQ(bmp.row(y)[4 * x + 3], c.alpha(x, y)) << x << ", " << y;
+    }
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, TiffCorpus, ::testing::ValuesIn(kCorpus));
+// Test names from the file names: "rgba16_assoc_tiled.tif" gives rgba16_assoc_tiled.
+std::string CorpusName(const ::testing::TestParamInfo<CorpusCase>& info) {
+  std::string name = info.param.file;
+  return name.substr(0, name.find('.'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TiffCorpus, ::testing::ValuesIn(kCorpus), CorpusName);
 
 TEST(TiffPages, SixteenBitPagesReadUnchanged) {
   for (const char* file : {"grey16.tif", "grey16_be.tif"}) {
@@ -337,11 +394,11 @@ TEST(TiffWriters, ReplaceAnExistingFileAndFailWithFileError) {
   EXPECT_EQ(TiffToV2I(fn), (V2I{{1, 2}}));
 
   const std::string nowhere = dir / "no/such/folder/out.tif";
-  EXPECT_THROW(V2IToTiff16bits(V2I{{1}}, nowhere), FileError);
-  EXPECT_THROW(V3UCToTiffMP(V3UC{{{1}}}, nowhere), FileError);
+  ExpectSystemFileError([&] { V2IToTiff16bits(V2I{{1}}, nowhere); }, nowhere, ENOENT);
+  ExpectSystemFileError([&] { V3UCToTiffMP(V3UC{{{1}}}, nowhere); }, nowhere, ENOENT);
   // A folder in the target's place is left as it is.
   fs::create_directory(dir / "taken.tif");
-  EXPECT_THROW(V3UCToTiffMP(V3UC{{{1}}}, dir / "taken.tif"), FileError);
+  ExpectSystemFileError([&] { V3UCToTiffMP(V3UC{{{1}}}, dir / "taken.tif"); }, dir / "taken.tif", EISDIR);
   EXPECT_TRUE(fs::is_directory(dir / "taken.tif"));
 }
 
@@ -415,6 +472,12 @@ TEST(TiffErrors, FileThatIsNoTiffThrowsFileError) {
   ASSERT_EQ(::mkfifo((dir / "fifo.tif").c_str(), 0600), 0);
   for (const auto& [name, read] : kReaders) EXPECT_THROW(read(dir / "fifo.tif"), FileError) << name;
   try {
+    TiffMPGetZ(dir / "fifo.tif");
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.reason(), "cannot be opened for reading: not a regular file");
+    EXPECT_FALSE(e.code());
+  }
+  try {
     TiffMPGetZ(dir / "text.tif");
   } catch (const FileError& e) {
     EXPECT_EQ(e.path(), dir / "text.tif");
@@ -437,6 +500,13 @@ TEST(TiffErrors, TruncatedPixelDataIsRefusedNotZeroFilled) {
   V2UC IM, IR, IG, IB;
   int number = 0;
   EXPECT_THROW(TiffMPToV2UC(fn, number, IM, IR, IG, IB), FileError);
+  // A damaged file is no failure of the system: the reason says what is wrong, without a system error.
+  try {
+    TiffMPToV2UC(fn, number, IM, IR, IG, IB);
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.reason(), "cannot decode page 0");
+    EXPECT_FALSE(e.code());
+  }
   Bitmap out;
   EXPECT_EQ(detail::DecodeTiffPage(fn, 0, out), detail::TiffDecodeResult::Failed);
   // A corrupt TIFF is not handed to the BMP decoder: the picture reader fails.
@@ -477,10 +547,11 @@ TEST(TiffErrors, HugeClaimsAreRefusedBeforeDecoding) {
     const char* what;
     uint32_t w, h;
     uint16_t spp, compression, photometric;
+    detail::TiffDecodeResult result = detail::TiffDecodeResult::Failed;
   };
   const Case cases[] = {
-      {"more than 2^30 pixels", 65536, 65536, 1, 1, 0},
-      {"2^30 pixels in rows of one", 1, 1 << 30, 1, 1, 0},
+      {"more than 2^30 pixels", 65536, 65536, 1, 1, 0, detail::TiffDecodeResult::TooLarge},
+      {"2^30 pixels in rows of one", 1, 1 << 30, 1, 1, 0, detail::TiffDecodeResult::TooLarge},
       {"uncompressed strip far shorter than the page", 30000, 30000, 1, 1, 0},
       {"Deflate strip that cannot expand to the page", 30000, 30000, 1, 8, 0},
       {"colour page through RGBA", 30000, 30000, 3, 5, 0},
@@ -502,7 +573,7 @@ TEST(TiffErrors, HugeClaimsAreRefusedBeforeDecoding) {
     int number = 0;
     EXPECT_THROW(TiffMPToV2UC(fn, number, IM, IR, IG, IB), FileError) << c.what;
     Bitmap bmp;
-    EXPECT_EQ(detail::DecodeTiffPage(fn, 0, bmp), detail::TiffDecodeResult::Failed) << c.what;
+    EXPECT_EQ(detail::DecodeTiffPage(fn, 0, bmp), c.result) << c.what;
     EXPECT_TRUE(bmp.data.empty());
   }
 }

@@ -1,15 +1,20 @@
-// Test helpers for file formats: a scratch folder per test, and whole-file
-// reading and writing of bytes.
+// Test helpers for file formats: a scratch folder per test, whole-file
+// reading and writing of bytes, and the check of a FileError's system reason.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <tavrel/io/file_error.h>
 
 namespace tavrel::test {
 
@@ -49,6 +54,35 @@ inline std::vector<unsigned char> ReadBytes(const std::string& path) {
 inline void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// `operation` must throw a FileError for `path` that carries the system
+// error `err`: as code(), and as the end of its reason in the system's words
+// ("cannot create the file: No such file or directory").
+template <class Operation>
+void ExpectSystemFileError(Operation operation, const std::string& path, int err) {
+  try {
+    operation();
+    ADD_FAILURE() << "no FileError for " << path;
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.path(), path);
+    EXPECT_EQ(e.code(), std::error_code(err, std::system_category())) << e.what();
+    const std::string words = ": " + std::system_category().message(err);
+    const std::string& reason = e.reason();
+    EXPECT_TRUE(reason.size() > words.size() &&
+                reason.compare(reason.size() - words.size(), words.size(), words) == 0)
+        << e.what();
+  }
+}
+
+// The whole file as text bytes, and a file made of `bytes`.
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteText(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 }  // namespace tavrel::test

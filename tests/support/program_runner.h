@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -66,12 +68,21 @@ struct RunOptions {
   std::string argv0;
   // Standard input text (closed after it).
   std::string input;
+  // Resource limits set in the program before it starts (setrlimit), e.g.
+  // {RLIMIT_AS, 128 << 20}.
+  std::vector<std::pair<int, rlim_t>> limits;
   int timeoutSeconds = 60;
+  // Called with the program's process id about every 10 ms while it runs
+  // (to watch its files, or to send it a signal).
+  std::function<void(pid_t)> whileRunning;
 };
 
 class ProgramRunner {
  public:
-  explicit ProgramRunner(const std::string& executable = TAVREL_EXECUTABLE) {
+  // `name`: the copy's file name in the folder.
+  explicit ProgramRunner(const std::string& executable = TAVREL_EXECUTABLE,
+                         const std::string& name = "Tavrel")
+      : name_(name) {
     std::string pattern = (std::filesystem::temp_directory_path() / "tavrel-run-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
       throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
@@ -86,7 +97,7 @@ class ProgramRunner {
   ProgramRunner& operator=(const ProgramRunner&) = delete;
 
   const std::filesystem::path& Dir() const { return dir_; }
-  std::string ProgramPath() const { return (dir_ / "Tavrel").string(); }
+  std::string ProgramPath() const { return (dir_ / name_).string(); }
   std::string ParameterPath() const { return (dir_ / "TavrelPAR.xml").string(); }
   // Absolute path of a file in the folder.
   std::string PathOf(const std::string& relative) const { return (dir_ / relative).string(); }
@@ -139,6 +150,10 @@ class ProgramRunner {
       ::dup2(outPipe[1], 1);
       ::dup2(errPipe[1], 2);
       if (::chdir(workingDir.c_str()) != 0) ::_exit(126);
+      for (const auto& [resource, value] : options.limits) {
+        const rlimit limit{value, value};
+        if (::setrlimit(static_cast<decltype(RLIMIT_AS)>(resource), &limit) != 0) ::_exit(125);
+      }
       ::execve(program.c_str(), argv.data(), envp.data());
       ::_exit(127);
     }
@@ -173,7 +188,10 @@ class ProgramRunner {
         ::kill(pid, SIGKILL);
         break;
       }
-      if (::poll(fds.data(), fds.size(), static_cast<int>(left)) < 0 && errno != EINTR) break;
+      const int wait =
+          options.whileRunning ? static_cast<int>(std::min<long long>(left, 10)) : static_cast<int>(left);
+      if (::poll(fds.data(), fds.size(), wait) < 0 && errno != EINTR) break;
+      if (options.whileRunning) options.whileRunning(pid);
       for (const pollfd& p : fds) {
         if (p.revents == 0) continue;
         if (p.fd == inFd) {
@@ -229,6 +247,7 @@ class ProgramRunner {
     return env;
   }
 
+  std::string name_;
   std::filesystem::path dir_;
 };
 
