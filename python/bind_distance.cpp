@@ -1,4 +1,5 @@
-// distance/: geodesic (chamfer) distances and Euclidean distances.
+// distance/: geodesic (chamfer) distances, Euclidean distances and
+// grey-weighted distances.
 #include "binder.h"
 
 namespace tavrel::python {
@@ -17,6 +18,11 @@ void BindDistance(Binder& b) {
   b.Def<V2D(const V2UC&, V2I&, V2I&)>("Distance", &Distance);
   b.Def<V3D(const V3UC&, V3I&, V3I&, V3I&)>("Distance", &Distance);
   b.Def("PPVoisin", &PPVoisin);
+
+  b.Def<V2D(const V2UC&, const V2UC&, bool)>("DistanceTransformGray", &DistanceTransformGray);
+  b.Def<V2D(const V2UC&, const V2I&, bool)>("DistanceTransformGray", &DistanceTransformGray);
+  b.Def<V2D(const V2UC&)>("DistanceTransformGray", &DistanceTransformGray);
+  b.Def("FastGreyDistanceTransform", &FastGreyDistanceTransform);
 }
 
 }  // namespace tavrel::python

@@ -108,4 +108,15 @@ std::vector<std::string> Binder::Finish() {
   return missing;
 }
 
+std::string Binder::PythonName(std::string name) {
+  static const char* const kKeywords[] = {
+      "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
+      "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
+      "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
+      "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
+  for (const char* k : kKeywords)
+    if (name == k) return name + "_";
+  return name;
+}
+
 }  // namespace tavrel::python

@@ -403,8 +403,8 @@ class Binder {
     std::array<const char*, Ad::n_ins - self> names{};
     for (size_t i = 0; i < positions.size(); ++i) {
       const size_t p = positions[i];
-      names[i] = Keep(p < header_names.size() && !header_names[p].empty() ? header_names[p]
-                                                                          : "arg" + std::to_string(p));
+      names[i] = Keep(PythonName(
+          p < header_names.size() && !header_names[p].empty() ? header_names[p] : "arg" + std::to_string(p)));
     }
     if (flag == nullptr) {
       auto fn = Ad::template Make<false>(f);
@@ -433,6 +433,9 @@ class Binder {
   const HeaderEntry* Find(const std::string& scope, const std::string& name,
                           const std::vector<std::string>& spellings) const;
   static std::vector<std::string> Split(const std::string& text, char sep);
+  // A parameter name as Python can spell it: a Python keyword (`raise`,
+  // `lambda`, ...) gets a trailing underscore.
+  static std::string PythonName(std::string name);
   static const char* Keep(std::string s);
 
   py::module_ m_;

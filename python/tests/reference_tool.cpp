@@ -171,6 +171,33 @@ const std::map<std::string, std::function<void(Writer&)>> kCases{
        w.Put("marker", marker);
        w.Put("RecMorpho", RecMorpho(R, marker));
        w.Put("RemovePS", RemovePS(R));
+       w.Put("HMaxima_10", HMaxima(R, 10));
+       w.Put("HMinima_10", HMinima(R, 10));
+       w.Put("HMaximaAll", HMaximaAll(R, 1));
+       const VD signal = ToVD(VUC(R[5].begin(), R[5].end()));
+       w.Put("signal", signal);
+       w.Put("HMaxima_signal", HMaxima(signal, 4.0));
+       w.Put("Maxima", Maxima(signal));
+       w.Put("Minima", Minima(signal));
+       V2UC markers = HMinima(R, 10);
+       w.Put("markers", markers);
+       V2I labels = LabelCC(markers);
+       w.Put("labels", labels);
+       const V2UC G = GradMorpho(R, 1);
+       w.Put("GradMorpho_1", G);
+       w.Put("GradMorpho_square2", GradMorpho(R, SECarre(2)));
+       V2I rewritten = labels;
+       w.Put("LPE", LPE(G, rewritten));
+       w.Put("LPE_markers", rewritten);
+       V3UC volume = CreateV3UC(9, 7, 5);
+       for (int z = 0; z < 5; ++z)
+         for (int y = 0; y < 7; ++y)
+           for (int x = 0; x < 9; ++x) volume[z][y][x] = R[y + z][x] > 120 ? 255 : 0;
+       w.Put("volume", volume);
+       w.Put("CovW", CovW(volume));
+       w.Put("Prob3yOz", Prob3yOz(volume));
+       w.Put("DilateV6", DilateV6(volume));
+       w.Put("Vv", VD{Vv(volume)});
      }},
     {"components",
      [](Writer& w) {
@@ -234,6 +261,11 @@ const std::map<std::string, std::function<void(Writer&)>> kCases{
        s3[1][2][3] = 255;
        w.Put("Start3", s3);
        w.Put("ConstrainedDistance3", ConstrainedDistance(s3, true));
+       const V2UC R = bench::Relief(37, 29, 3);
+       w.Put("Relief", R);
+       w.Put("DistanceTransformGray", DistanceTransformGray(R, start, true));
+       w.Put("DistanceTransformGray_minima", DistanceTransformGray(R));
+       w.Put("FastGreyDistanceTransform", FastGreyDistanceTransform(R, start, 1.5, 2));
      }},
     {"glow",
      [](Writer& w) {

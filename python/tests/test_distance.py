@@ -24,3 +24,12 @@ def test_euclidean_distance_to_one_start_pixel_is_exact():
     d, Px, Py = tavrel.Distance(start)
     assert np.allclose(d, ndimage.distance_transform_edt(start == 0))
     assert (Px == 19).all() and (Py == 7).all()
+
+
+def test_grey_weighted_distances_match_the_cpp_results(reference):
+    ref = reference["distance"]
+    for name, R in layouts(ref["Relief"]).items():
+        assert np.array_equal(tavrel.DistanceTransformGray(R, ref["Start"], True), ref["DistanceTransformGray"]), name
+        assert np.array_equal(tavrel.FastGreyDistanceTransform(R, ref["Start"], 1.5, 2),
+                              ref["FastGreyDistanceTransform"]), name
+    assert np.array_equal(tavrel.DistanceTransformGray(ref["Relief"]), ref["DistanceTransformGray_minima"])

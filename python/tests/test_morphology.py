@@ -1,4 +1,5 @@
-"""Erosion, dilation and reconstruction from Python against the C++ results
+"""Erosion, dilation, reconstruction, extrema, watershed, gradient and volume
+statistics from Python against the C++ results
 on the same pixels, and against scipy.ndimage and scikit-image."""
 import numpy as np
 from scipy import ndimage
@@ -48,3 +49,43 @@ def test_reconstruction_agrees_with_scikit_image():
     signal = mask[5]
     assert np.allclose(tavrel.RecMorpho(signal, np.clip(signal - 0.05, 0, None)),
                        morphology.reconstruction(np.clip(signal - 0.05, 0, None), signal))
+
+
+def test_extrema_watershed_gradient_and_volumes_match_the_cpp_results(reference):
+    ref = reference["morphology"]
+    for name, R in layouts(ref["R"]).items():
+        assert np.array_equal(tavrel.HMaxima(R, 10), ref["HMaxima_10"]), name
+        assert np.array_equal(tavrel.HMinima(R, 10), ref["HMinima_10"]), name
+        assert np.array_equal(tavrel.HMaximaAll(R, 1), ref["HMaximaAll"]), name
+        assert np.array_equal(tavrel.GradMorpho(R, 1), ref["GradMorpho_1"]), name
+        assert np.array_equal(tavrel.GradMorpho(R, tavrel.SECarre(2)), ref["GradMorpho_square2"]), name
+    assert np.array_equal(tavrel.HMaxima(ref["signal"], 4.0), ref["HMaxima_signal"])
+    assert np.array_equal(tavrel.Maxima(ref["signal"]), ref["Maxima"])
+    assert np.array_equal(tavrel.Minima(ref["signal"]), ref["Minima"])
+    for name, G in layouts(ref["GradMorpho_1"]).items():
+        lines, markers = tavrel.LPE(G, ref["labels"])
+        assert np.array_equal(lines, ref["LPE"]) and np.array_equal(markers, ref["LPE_markers"]), name
+    volume = ref["volume"]
+    assert np.array_equal(tavrel.CovW(volume), ref["CovW"])
+    assert np.array_equal(tavrel.Prob3yOz(volume), ref["Prob3yOz"])
+    assert np.array_equal(tavrel.DilateV6(np.asfortranarray(volume)), ref["DilateV6"])
+    assert tavrel.Vv(volume) == ref["Vv"][0]
+    assert tavrel.Volume(volume) == int(np.count_nonzero(volume))
+
+
+def test_regional_maxima_agree_with_scikit_image():
+    rng = np.random.default_rng(12)
+    image = ndimage.uniform_filter(rng.integers(0, 256, size=(40, 47)).astype(float), 5).astype(np.uint8)
+    ours = tavrel.HMaximaAll(image, 1) > 0
+    theirs = morphology.local_maxima(image, connectivity=2, allow_borders=True) & (image > 0)
+    assert np.array_equal(ours, theirs)
+
+
+def test_the_hierarchical_queue_serves_levels_in_order():
+    queue = tavrel.FAH([2, 1, 3], -1, 3)
+    assert queue.Levels() == 3
+    for level, p in ((2, 7), (0, 4), (2, 9)):
+        assert queue.Push(level, p)
+    assert tavrel.ProchaineF(queue, 0, 3) == 0 and queue.Pop(0) == 4
+    assert tavrel.ProchaineF(queue, 0, 3) == 2 and queue.Pop(2) == 9 and queue.Pop(2) == 7
+    assert queue.Empty(2) and queue.Pop(2) == tavrel.FAH.kNone
