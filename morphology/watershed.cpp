@@ -490,24 +490,24 @@ V2UC LPE(V2I G, V2I& label) {
   return Watershed<2>(G, label, Widen, Codes);
 }
 
-V2UC LPE(const V2UC& _G, V2UC& _label) {
-  if (!SameShape(_G, _label)) return _label;
-  return Watershed<2>(_G, _label, Widen, Basin);
+V2UC LPE(const V2UC& G, V2UC& label) {
+  if (!SameShape(G, label)) return label;
+  return Watershed<2>(G, label, Widen, Basin);
 }
 
-V2UC LPE(const V2I& G, V2UC& _label) {
-  if (!SameShape(G, _label)) return _label;
-  return Watershed<2>(G, _label, Widen, BasinMod255);
+V2UC LPE(const V2I& G, V2UC& label) {
+  if (!SameShape(G, label)) return label;
+  return Watershed<2>(G, label, Widen, BasinMod255);
 }
 
-V2UC LPE(const V2UC& _G, V2I& _label) {
-  if (!SameShape(_G, _label)) return {};
-  return Watershed<2>(_G, _label, Widen, Codes);
+V2UC LPE(const V2UC& G, V2I& label) {
+  if (!SameShape(G, label)) return {};
+  return Watershed<2>(G, label, Widen, Codes);
 }
 
-V2UC LPE(const V2D& _G, V2I& _label) {
-  if (!SameShape(_G, _label)) return {};
-  return Watershed<2>(_G, _label, Truncate, Codes);
+V2UC LPE(const V2D& G, V2I& label) {
+  if (!SameShape(G, label)) return {};
+  return Watershed<2>(G, label, Truncate, Codes);
 }
 
 V3UC LPE(V3I G, V3I& label) {
@@ -515,14 +515,14 @@ V3UC LPE(V3I G, V3I& label) {
   return Watershed<3>(G, label, Widen, Codes);
 }
 
-V3UC LPE(const V3UC& _G, V3UC& _label) {
-  if (!SameShape(_G, _label)) return _label;
-  return Watershed<3>(_G, _label, Widen, Basin);
+V3UC LPE(const V3UC& G, V3UC& label) {
+  if (!SameShape(G, label)) return label;
+  return Watershed<3>(G, label, Widen, Basin);
 }
 
-V3UC LPE(const V3D& _G, V3UC& _label) {
-  if (!SameShape(_G, _label)) return {};
-  return Watershed<3>(_G, _label, Truncate, Basin);
+V3UC LPE(const V3D& G, V3UC& label) {
+  if (!SameShape(G, label)) return {};
+  return Watershed<3>(G, label, Truncate, Basin);
 }
 
 }  // namespace tavrel

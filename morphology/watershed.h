@@ -100,9 +100,13 @@ namespace tavrel {
 // more (positions are 32-bit).
 class FAH {
  public:
+  // An empty queue without levels.
   FAH() = default;
+  // A queue of `levels` levels, of which the first counts.size() are relief
+  // levels with the given counts and `late` is the late level (-1: none).
   FAH(std::vector<uint32_t> counts, int late, int levels);
 
+  // The number of levels.
   int Levels() const { return levels_; }
 
   // True when the stack of `level` holds no position (and for a level that
@@ -167,9 +171,11 @@ class FAH {
     return kNone;
   }
 
+  // What Peek and Pop give when there is no position.
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
   // Takes the position at the top of the stack of `level`; kNone when it is
   // empty.
-  static constexpr uint32_t kNone = 0xFFFFFFFFu;
   uint32_t Pop(int level) {
     if (Empty(level)) return kNone;
     if (level < relief_) {
@@ -209,24 +215,24 @@ V2UC LPE(V2I G, V2I& label);
 
 // Byte relief, byte markers. Markers after the call: each pixel := (code + 1)
 // / 2, the basin label (a basin labelled 255 comes back as 255).
-// Fallback: a copy of _label when the heights or the widths differ or either
+// Fallback: a copy of label when the heights or the widths differ or either
 // image is ragged; as the int core otherwise.
-V2UC LPE(const V2UC& _G, V2UC& _label);
+V2UC LPE(const V2UC& G, V2UC& label);
 
 // Int relief, byte markers. Markers after the call: each pixel := ((code + 1)
 // / 2) mod 255, so a basin labelled 255 comes back as 0.
-// Fallback: a copy of _label when the heights or the widths differ or either
+// Fallback: a copy of label when the heights or the widths differ or either
 // image is ragged; as the int core otherwise.
-V2UC LPE(const V2I& G, V2UC& _label);
+V2UC LPE(const V2I& G, V2UC& label);
 
 // Byte relief, int markers. Markers after the call: the label codes.
 // Fallback: an image with no rows, markers unchanged, when the heights or the
 // widths differ or either image is ragged; as the int core otherwise.
-V2UC LPE(const V2UC& _G, V2I& _label);
+V2UC LPE(const V2UC& G, V2I& label);
 
 // Double relief (truncated toward zero, see above), int markers. Markers
 // after the call: the label codes. Fallbacks as for the byte relief.
-V2UC LPE(const V2D& _G, V2I& _label);
+V2UC LPE(const V2D& G, V2I& label);
 
 // Three-dimensional watershed of an int relief from int markers (26
 // neighbours). Returns the W x H x Z line volume. Markers after the call: the
@@ -238,14 +244,14 @@ V3UC LPE(V3I G, V3I& label);
 
 // Byte relief, byte markers, in three dimensions. Markers after the call:
 // each voxel := (code + 1) / 2.
-// Fallback: a copy of _label when the numbers of planes, the heights or the
+// Fallback: a copy of label when the numbers of planes, the heights or the
 // widths differ or either volume is ragged; as the int core otherwise.
-V3UC LPE(const V3UC& _G, V3UC& _label);
+V3UC LPE(const V3UC& G, V3UC& label);
 
 // Double relief (truncated toward zero), byte markers, in three dimensions.
 // Markers after the call: each voxel := (code + 1) / 2.
 // Fallback: a volume with no planes, markers unchanged, when the sizes differ
 // or either volume is ragged; as the int core otherwise.
-V3UC LPE(const V3D& _G, V3UC& _label);
+V3UC LPE(const V3D& G, V3UC& label);
 
 }  // namespace tavrel
