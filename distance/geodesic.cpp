@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -114,13 +116,52 @@ TAVREL_VECTOR_KERNEL void LowerRow(int32_t* __restrict row, const int32_t* __res
   for (int x = 0; x < n; ++x) row[x] = std::min(row[x], Offer(src[x], c));
 }
 
+// open[x] |= (Offer(row[x], c) < to[x]): pixel x can still lower the pixel
+// `to` points at over a step of cost c.
+TAVREL_VECTOR_KERNEL void MarkOpen(uint8_t* __restrict open, const int32_t* __restrict row,
+                                   const int32_t* __restrict to, int32_t c, int n) {
+  for (int x = 0; x < n; ++x) open[x] |= static_cast<uint8_t>(Offer(row[x], c) < to[x]);
+}
+
+// The initial distances of a row: 0 at start pixels (t non-zero), 2147483647
+// on the rest of the support (s non-zero), -1 elsewhere; without t, the
+// support alone.
+TAVREL_VECTOR_KERNEL void InitialRow(int32_t* __restrict d, const uint8_t* __restrict s,
+                                     const uint8_t* __restrict t, int n) {
+  for (int x = 0; x < n; ++x) d[x] = t[x] ? 0 : s[x] ? kUnreached : kOutside;
+}
+TAVREL_VECTOR_KERNEL void SupportRow(int32_t* __restrict d, const uint8_t* __restrict s, int n) {
+  for (int x = 0; x < n; ++x) d[x] = s[x] ? kUnreached : kOutside;
+}
+TAVREL_VECTOR_KERNEL void ComplementRow(int32_t* __restrict d, const uint8_t* __restrict t, int n) {
+  for (int x = 0; x < n; ++x) d[x] = t[x] ? 0 : kUnreached;
+}
+
+// Queues every pixel x of the row at `base` whose open[x] is set, in order.
+template <class Index>
+void PushOpen(const uint8_t* open, int n, size_t base, detail::Fifo<Index>& queue) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    uint64_t word;
+    std::memcpy(&word, open + x, 8);
+    if (!word) continue;
+    for (int i = 0; i < 8; ++i)
+      if (open[x + i]) queue.Push(static_cast<Index>(base + x + i));
+  }
+  for (; x < n; ++x)
+    if (open[x]) queue.Push(static_cast<Index>(base + x));
+}
+
 // Raster scans, then a FIFO for what they leave. The forward scan lowers
 // every pixel to the best offer of its neighbours visited before it (rows
 // and planes above: whole rows at a time; then the left neighbour, serially),
-// the backward scan does the same from the other side. A pixel that the
-// backward scan lowered may still lower a neighbour that scan visited before
-// it; such pixels are queued, and the FIFO propagation settles the rest.
-// Only pixels near the turns of the shortest paths pass through the queue.
+// the backward scan does the same from the other side. After the forward
+// scan every pixel has offered its value to all its neighbours (the later
+// ones during that scan, the earlier ones during the backward scan), so only
+// a pixel that the backward scan lowered can still lower a neighbour, and
+// only one that scan visited before it (right, rows and planes below): such
+// pixels are queued, and the FIFO propagation settles the rest. Only pixels
+// near the turns of the shortest paths pass through the queue.
 template <int K, class Index>
 void ScanPropagation(int32_t* d, const Neighbourhood<K>& nb, const PaddedGrid& g) {
   std::vector<std::pair<ptrdiff_t, int32_t>> above, below;
@@ -137,22 +178,32 @@ void ScanPropagation(int32_t* d, const Neighbourhood<K>& nb, const PaddedGrid& g
     for (int x = 0; x < W; ++x) row[x] = std::min(row[x], Offer(row[x - 1], side));
   });
   detail::Fifo<Index> queue;
-  std::vector<int32_t> old(static_cast<size_t>(W));
+  std::vector<uint8_t> open(static_cast<size_t>(W));
   for (int z = g.Z - 1; z >= 0; --z)
     for (int y = g.H - 1; y >= 0; --y) {
       const size_t base = g.Row(y, z);
       int32_t* row = d + base;
-      std::copy(row, row + W, old.begin());
       for (const auto& [off, c] : below) LowerRow(row, row + off, c, W);
       for (int x = W - 1; x >= 0; --x) row[x] = std::min(row[x], Offer(row[x + 1], side));
-      for (int x = 0; x < W; ++x) {
-        if (row[x] == old[x]) continue;
-        bool open = Offer(row[x], side) < row[x + 1];
-        for (const auto& [off, c] : below) open |= Offer(row[x], c) < row[x + off];
-        if (open) queue.Push(static_cast<Index>(base + x));
-      }
+      std::fill(open.begin(), open.end(), uint8_t{0});
+      MarkOpen(open.data(), row, row + 1, side, W);
+      for (const auto& [off, c] : below) MarkOpen(open.data(), row, row + off, c, W);
+      PushOpen(open.data(), W, base, queue);
     }
   FifoPropagation<K, Index, false>(d, static_cast<Index*>(nullptr), nb, queue);
+}
+
+// The padded raster of a grid, left uninitialised but for its padding (-1):
+// the callers write every element of the image or volume.
+std::unique_ptr<int32_t[]> PaddedRaster(const PaddedGrid& g) {
+  std::unique_ptr<int32_t[]> d(new int32_t[g.size]);
+  size_t done = 0;  // everything before is written
+  detail::ForEachRow(g, [&](int, int, size_t base) {
+    std::fill(d.get() + done, d.get() + base, kOutside);
+    done = base + static_cast<size_t>(g.W);
+  });
+  std::fill(d.get() + done, d.get() + g.size, kOutside);
+  return d;
 }
 
 template <class C, class Index>
@@ -165,17 +216,15 @@ IntOf<C> Run(const PaddedGrid& g, const C* support, const C& start, IntOf<C>* co
 
   // Initial raster: -1 on the padding and outside the support, 2147483647
   // on the support, 0 at start pixels, each start pixel its own origin.
-  std::vector<int32_t> d(g.size, kOutside);
+  const std::unique_ptr<int32_t[]> raster = PaddedRaster(g);
+  int32_t* const d = raster.get();
   std::vector<Index> origin(maps ? g.size : 0, kNoOrigin);
   detail::ForEachRow(g, [&](int z, int y, size_t base) {
     const uint8_t* t = detail::RowPtr(start, y, z);
-    int32_t* dr = d.data() + base;
-    if (support) {
-      const uint8_t* s = detail::RowPtr(*support, y, z);
-      for (int x = 0; x < g.W; ++x) dr[x] = t[x] ? 0 : s[x] ? kUnreached : kOutside;
-    } else {
-      for (int x = 0; x < g.W; ++x) dr[x] = t[x] ? 0 : kUnreached;
-    }
+    if (support)
+      InitialRow(d + base, detail::RowPtr(*support, y, z), t, g.W);
+    else
+      ComplementRow(d + base, t, g.W);
     if (maps)
       for (int x = 0; x < g.W; ++x)
         if (t[x]) origin[base + x] = static_cast<Index>(base + x);
@@ -190,21 +239,21 @@ IntOf<C> Run(const PaddedGrid& g, const C* support, const C& start, IntOf<C>* co
       const uint8_t* t = detail::RowPtr(start, y, z);
       for (int x = 0; x < g.W; ++x) {
         if (!t[x]) continue;
-        const int32_t* p = d.data() + base + x;
+        const int32_t* p = d + base + x;
         bool open = false;
         for (int k = 0; k < K; ++k) open |= p[nb.offset[k]] > 0;
         if (open) queue.Push(static_cast<Index>(base + x));
       }
     });
-    FifoPropagation<K, Index, true>(d.data(), origin.data(), nb, queue);
+    FifoPropagation<K, Index, true>(d, origin.data(), nb, queue);
   } else {
-    ScanPropagation<K, Index>(d.data(), nb, g);
+    ScanPropagation<K, Index>(d, nb, g);
   }
 
   IntOf<C> D = detail::CreateBox<IntOf<C>>(g);
   detail::ForEachRow(g, [&](int z, int y, size_t base) {
     int* out = detail::RowPtr(D, y, z);
-    const int32_t* dr = d.data() + base;
+    const int32_t* dr = d + base;
     if (!normalisation)
       for (int x = 0; x < g.W; ++x) out[x] = dr[x];
     else if constexpr (kVolume)
@@ -293,6 +342,23 @@ V2I ChamferDistance(const V2UC* Support, const V2UC& Start, V2I* X, V2I* Y, bool
 V3I ChamferDistance(const V3UC* Support, const V3UC& Start, V3I* X, V3I* Y, V3I* Z, bool normalisation) {
   V3I* maps[] = {X, Y, Z};
   return Chamfer(Support, Start, X ? maps : nullptr, normalisation);
+}
+
+ChamferField::ChamferField(const V2UC& Support) : support_(Support), W_(GetW(Support)), H_(GetH(Support)) {
+  const PaddedGrid g = GridOf(Support);
+  if (!g.Empty()) d_ = PaddedRaster(g);
+}
+
+void ChamferField::Propagate(const std::vector<std::pair<int, int>>& starts) {
+  const PaddedGrid g = GridOf(support_);
+  if (g.Empty()) return;
+  ForEachRow(g, [&](int, int y, size_t base) { SupportRow(d_.get() + base, support_[y].data(), g.W); });
+  for (const auto& [x, y] : starts) Row(y)[x] = 0;
+  const Neighbourhood<8> nb(g);
+  if (g.size < std::numeric_limits<uint32_t>::max())
+    ScanPropagation<8, uint32_t>(d_.get(), nb, g);
+  else
+    ScanPropagation<8, uint64_t>(d_.get(), nb, g);
 }
 
 }  // namespace detail

@@ -1,7 +1,13 @@
 // Internal to the distance transforms: the chamfer propagation shared by the
-// geodesic distances (geodesic.h) and the nearest-point map PPVoisin
-// (euclidean.h).
+// geodesic distances (geodesic.h), the nearest-point map PPVoisin
+// (euclidean.h) and the sweeps of the component measures, which read the
+// distances where they are computed instead of in an image.
 #pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "../../containers/containers.h"
 
@@ -16,5 +22,34 @@ namespace tavrel::detail {
 // left untouched.
 V2I ChamferDistance(const V2UC* Support, const V2UC& Start, V2I* X, V2I* Y, bool normalisation);
 V3I ChamferDistance(const V3UC* Support, const V3UC& Start, V3I* X, V3I* Y, V3I* Z, bool normalisation);
+
+// The chamfer distances (12/17) inside one 2-D support from successive sets
+// of start pixels, left in the padded raster of the propagation: the values
+// of ConstrainedDistance(Support, Start, false), by the same propagation,
+// without forming the image or the start image. Support must be rectangular
+// (every row as long as row 0) and must outlive the field.
+// Cost per call of Propagate: that of ConstrainedDistance without maps, less
+// the result image; 4 bytes per padded pixel, allocated once.
+class ChamferField {
+ public:
+  explicit ChamferField(const V2UC& Support);
+  // The distances from the start pixels (x, y) (inside the image; a start
+  // pixel outside the support feeds its support neighbours), replacing those
+  // of the previous call.
+  void Propagate(const std::vector<std::pair<int, int>>& starts);
+  // Row y of the distances (W values): 0 at start pixels, the chamfer path
+  // length, 2147483647 where nothing reaches, -1 outside the support. Rows
+  // may be written (to paste distances computed elsewhere).
+  const int32_t* Row(int y) const { return d_.get() + RowIndex(y); }
+  int32_t* Row(int y) { return d_.get() + RowIndex(y); }
+
+ private:
+  // Pixel (x, y) lies at (y + 1) (W + 2) + x + 1 of the padded raster.
+  size_t RowIndex(int y) const { return (static_cast<size_t>(y) + 1) * (static_cast<size_t>(W_) + 2) + 1; }
+
+  const V2UC& support_;
+  int W_ = 0, H_ = 0;
+  std::unique_ptr<int32_t[]> d_;
+};
 
 }  // namespace tavrel::detail
