@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -64,16 +66,35 @@ void Farthest(const RunLabelling& L, Value value, VI& X, VI& Y, std::vector<T>& 
   }
 }
 
-// Farthest over the distances of a sweep: chamfer units, or pixel units
-// (truncated) when `normalised`, which makes ties more frequent.
+// Farthest over the distances of a sweep, in chamfer units, or in pixel
+// units (truncated) when `normalised`, which makes ties more frequent. Each
+// run is searched for its largest distance first, and for the first pixel
+// holding it only when that beats the running maximum. An unreached pixel
+// counts as 2147483647 (2147483647 / 12 normalised), whatever the width of
+// the field's values.
 void FarthestIn(const RunLabelling& L, const detail::ChamferField& D, bool normalised, VI& X, VI& Y,
                 VI& best) {
-  if (normalised)
-    Farthest<int>(
-        L, [&D](size_t, int x, int y) { return D.Row(y)[x] / 12; }, X, Y, best);
-  else
-    Farthest<int>(
-        L, [&D](size_t, int x, int y) { return D.Row(y)[x]; }, X, Y, best);
+  best.assign(static_cast<size_t>(L.count), 0);
+  int unreached = std::numeric_limits<int>::max();
+  D.ForEachRow([&](int y, const auto* d) {
+    using T = std::remove_cv_t<std::remove_pointer_t<decltype(d)>>;
+    unreached = std::numeric_limits<T>::max();
+    for (const Run* r = L.RowBegin(y); r != L.RowEnd(y); ++r) {
+      T m = d[r->start];
+      for (int x = r->start + 1; x < r->end; ++x) m = std::max(m, d[x]);
+      const size_t k = static_cast<size_t>(r->label - 1);
+      const int v = normalised ? m / 12 : m;
+      if (v <= best[k]) continue;
+      int x = r->start;
+      while ((normalised ? d[x] / 12 : d[x]) != v) ++x;
+      best[k] = v;
+      X[k] = x;
+      Y[k] = y;
+    }
+  });
+  const int wide = std::numeric_limits<int>::max();
+  for (int& b : best)
+    if (b == (normalised ? unreached / 12 : unreached)) b = normalised ? wide / 12 : wide;
 }
 
 void SetPoints(V2UC& image, const VI& X, const VI& Y, uint8_t v) {
@@ -200,8 +221,7 @@ void DistanceApart(const V2UC& S, const RunLabelling& L, const detail::RunsByCom
   const V2I Dk = ConstrainedDistance(support, seed, false);
   for (int i = runs.first[k - 1]; i < runs.first[k]; ++i) {
     const Run& r = L.runs[runs.index[i]];
-    std::copy(Dk[runs.row[i] - y0].begin() + (r.start - x0), Dk[runs.row[i] - y0].begin() + (r.end - x0),
-              D.Row(runs.row[i]) + r.start);
+    D.Paste(r.start, runs.row[i], Dk[runs.row[i] - y0].data() + (r.start - x0), r.end - r.start);
   }
 }
 
@@ -355,8 +375,7 @@ V2I PointsExtremesEtCentreMorphoCC(const V2UC& I, VI& X1, VI& Y1, VI& X2, VI& Y2
   // The pixels at exactly half the length (in pixel units) from (X1, Y1).
   const size_t n = far.size();
   std::vector<int64_t> sx(n, 0), sy(n, 0), count(n, 0);
-  for (int y = 0; y < L.H; ++y) {
-    const int32_t* d = D.Row(y);
+  D.ForEachRow([&](int y, const auto* d) {
     for (const Run* r = L.RowBegin(y); r != L.RowEnd(y); ++r) {
       const size_t k = static_cast<size_t>(r->label - 1);
       const int half = far[k] / 2;
@@ -368,7 +387,7 @@ V2I PointsExtremesEtCentreMorphoCC(const V2UC& I, VI& X1, VI& Y1, VI& X2, VI& Y2
         }
       }
     }
-  }
+  });
   MeanOrMidpoint(sx, sy, count, X1, Y1, X2, Y2, XM, YM);
   return detail::LabelImageOf(L);
 }
