@@ -133,9 +133,7 @@ class Rows {
   }
 
   // Row y, opened before.
-  T* operator[](int y) const {
-    return out_ == nullptr ? At(y) : (*out_)[static_cast<std::size_t>(y)].data();
-  }
+  T* operator[](int y) const { return out_ == nullptr ? At(y) : (*out_)[static_cast<std::size_t>(y)].data(); }
 
  private:
   T* At(int y) const { return base_ + y * stride_; }

@@ -8,6 +8,7 @@
 
 #include <tavrel/morphology/detail/se_runs.h>
 #include "support/morphology_reference.h"
+#include "support/strided_buffer.h"
 
 namespace tavrel {
 namespace {
@@ -204,14 +205,6 @@ TEST(ErodeDilate, EveryPathMatchesBruteForceOnRowsWiderThanTheVectorKernels) {
   }
 }
 
-// The image's pixels in a flat buffer whose rows are `stride` > W apart, the
-// gap after each row holding `pad`.
-VUC Strided(const V2UC& im, int stride, uint8_t pad) {
-  VUC flat(static_cast<size_t>(stride) * im.size(), pad);
-  for (size_t y = 0; y < im.size(); ++y) std::copy(im[y].begin(), im[y].end(), flat.begin() + y * stride);
-  return flat;
-}
-
 TEST(ErodeDilate, RowEntryPointsOverStridedBuffersGiveTheContainerResult) {
   // Input padding that would win if it were read (0 lowers an erosion, 255
   // raises a dilation); output padding that must stay as it was.
@@ -227,13 +220,13 @@ TEST(ErodeDilate, RowEntryPointsOverStridedBuffersGiveTheContainerResult) {
     const int xc = RandomOrigin(rng, GetW(SE)), yc = RandomOrigin(rng, GetH(SE));
     for (const bool dilate : {false, true}) {
       const V2UC expected = dilate ? Dilate(im, SE, xc, yc) : Erode(im, SE, xc, yc);
-      const VUC in = Strided(im, stride, dilate ? 255 : 0);
+      const VUC in = reference::Strided<uint8_t>(im, stride, dilate ? 255 : 0);
       const detail::ConstRows<uint8_t> rows(in.data(), stride, W, H);
       for (detail::MorphPath path : paths) {
         VUC out(static_cast<size_t>(stride) * H, 77);
         detail::Rows<uint8_t> R(out.data(), stride, W, H);
         (dilate ? detail::DilateRows : detail::ErodeRows)(rows, SE, xc, yc, R, path);
-        ASSERT_EQ(out, Strided(expected, stride, 77))
+        ASSERT_EQ(out, reference::Strided<uint8_t>(expected, stride, 77))
             << "trial " << trial << (dilate ? " dilate" : " erode") << " path " << static_cast<int>(path);
       }
     }
@@ -241,7 +234,7 @@ TEST(ErodeDilate, RowEntryPointsOverStridedBuffersGiveTheContainerResult) {
   // Rows read bottom-up (a negative stride) give the erosion of the flipped image.
   const V2UC im = reference::RandomImage(rng, 37, 11, 0.2, 0.2);
   V2UC flipped(im.rbegin(), im.rend());
-  const VUC in = Strided(im, 40, 0);
+  const VUC in = reference::Strided<uint8_t>(im, 40, 0);
   const detail::ConstRows<uint8_t> up(in.data() + 10 * 40, -40, 37, 11);
   V2UC R;
   detail::Rows<uint8_t> out(R, 37, 11);
