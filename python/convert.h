@@ -35,13 +35,14 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include <tavrel/containers/containers.h>
 #include <tavrel/containers/detail/rows.h>
+
+#include "buffers.h"
 
 namespace tavrel::python {
 
@@ -287,30 +288,31 @@ struct ImageArg {
 };
 
 // An image result of W x H elements of T, allocated here (so without the
-// GIL) and handed to numpy as it is: the array owns the buffer. Shape (H, W),
-// C order; (0, 0) for no rows, as a container without rows gives.
+// GIL; large buffers are kept warm between calls, see buffers.h) and handed
+// to numpy as it is: the array owns the buffer. Shape (H, W), C order;
+// (0, 0) for no rows, as a container without rows gives.
 template <class T>
 class ImageResult {
  public:
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
   ImageResult(int W, int H)
-      : W_(H == 0 ? 0 : W), H_(H), buffer_(new T[static_cast<size_t>(W_) * static_cast<size_t>(H_)]) {}
+      : W_(H == 0 ? 0 : W), H_(H), buffer_(static_cast<size_t>(W_) * static_cast<size_t>(H_) * sizeof(T)) {}
 
   // The rows the cores write.
-  detail::Rows<T> Rows() { return detail::Rows<T>(buffer_.get(), W_, W_, H_); }
+  detail::Rows<T> Rows() { return detail::Rows<T>(static_cast<T*>(buffer_.data()), W_, W_, H_); }
 
-  // The numpy array that takes the buffer over; called once.
+  // The numpy array that takes the buffer over; called once, with the GIL.
   py::array Release() {
-    T* p = buffer_.get();
-    py::capsule owner(p, [](void* q) { delete[] static_cast<T*>(q); });
-    buffer_.release();
+    void* p = buffer_.data();
     const ssize_t item = static_cast<ssize_t>(sizeof(T));
+    py::capsule owner = buffer_.Release();
     return py::array(py::dtype(std::string(1, Dtype<T>::kind) + std::to_string(sizeof(T))),
                      {static_cast<ssize_t>(H_), static_cast<ssize_t>(W_)}, {W_ * item, item}, p, owner);
   }
 
  private:
   int W_, H_;
-  std::unique_ptr<T[]> buffer_;
+  ResultBuffer buffer_;
 };
 
 // The result of core(rows of I, rows of the result), a new array of I's

@@ -17,7 +17,7 @@
 #include <deque>
 #include <vector>
 
-#include "raster.h"
+#include "mapped_row.h"
 
 namespace tavrel::detail {
 
@@ -123,8 +123,12 @@ class Rows {
   template <class U, class F>
   T* OpenMapped(int y, const U* src, const F& f) {
     if (out_ == nullptr) {
-      T* row = At(y);
-      for (int x = 0; x < W_; ++x) row[x] = f(src[x]);
+      // Locals, so that the stores (which may alias anything for bytes) do
+      // not force W_ to be read again at every element: the loop vectorises.
+      T* __restrict row = At(y);
+      const U* __restrict in = src;
+      const int W = W_;
+      for (int x = 0; x < W; ++x) row[x] = f(in[x]);
       return row;
     }
     std::vector<T>& row = (*out_)[static_cast<std::size_t>(y)];
