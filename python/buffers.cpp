@@ -44,7 +44,8 @@ Kept Take(std::size_t bytes) {
     std::lock_guard<std::mutex> hold(c.lock);
     auto best = c.kept.end();
     for (auto it = c.kept.begin(); it != c.kept.end(); ++it) {
-      if (it->capacity >= bytes && it->capacity / 2 <= bytes && (best == c.kept.end() || it->capacity < best->capacity))
+      if (it->capacity >= bytes && it->capacity / 2 <= bytes &&
+          (best == c.kept.end() || it->capacity < best->capacity))
         best = it;
     }
     if (best != c.kept.end()) {
