@@ -24,15 +24,17 @@ enum class Walk { kEnded, kStopped, kFailed };
 // Walks the lines of `reader` record by record. A line that opens a record
 // hands the record's own lines to `handler.Record(record, lines, n)`, n being
 // fewer than the record owns when the text ends first; every other line goes
-// to `handler.Point(line)`. The line after a record is examined afresh.
+// to `handler.Point(line, readable)`, `readable` being the end of the memory
+// that may be read after it. The line after a record is examined afresh.
 template <class Handler>
 Walk WalkRecords(TextReader& reader, Handler& handler) {
   std::string_view line;
   std::array<std::string_view, detail::kMostCurRecordLines> owned;
+  const char* const readable = reader.ReadableEnd();
   while (reader.ReadLine(line)) {
     const CurRecordRule* rule = detail::FindCurRecord(line);
     if (rule == nullptr) {
-      handler.Point(line);
+      handler.Point(line, readable);
       continue;
     }
     int n = 0;
@@ -65,12 +67,13 @@ class CurveHandler {
  public:
   CurveHandler() : rule_(detail::NumberRule::WithLocale()), split_(" ") { curves_.emplace_back(); }
 
-  void Point(std::string_view line) {
+  // `readable`: the end of the readable memory after the line (TextReader::ReadableEnd).
+  void Point(std::string_view line, const char* readable) {
     std::string_view x, y;
-    if (!split_.SplitAtLast(line, x, y)) return;
+    if (!split_.SplitAtLast(line, x, y, readable)) return;
     auto& curve = curves_.back();
-    if (double v = 0; rule_.Read(x, v)) curve.first.push_back(v);
-    if (double v = 0; rule_.Read(y, v)) curve.second.push_back(v);
+    if (double v = 0; rule_.Read(x, v, readable)) curve.first.push_back(v);
+    if (double v = 0; rule_.Read(y, v, readable)) curve.second.push_back(v);
   }
 
   Next Record(CurRecord record, const std::string_view* lines, int n) {
@@ -128,7 +131,7 @@ class LabelHandler {
         b_(B),
         a_(A) {}
 
-  void Point(std::string_view) {}
+  void Point(std::string_view, const char*) {}
 
   Next Record(CurRecord record, const std::string_view* lines, int n) {
     if (record == CurRecord::kTitle && n == 1) title_ = std::string(lines[0]);
@@ -166,7 +169,7 @@ class LabelHandler {
 
 // The first title.
 struct TitleHandler {
-  void Point(std::string_view) {}
+  void Point(std::string_view, const char*) {}
   Next Record(CurRecord record, const std::string_view* lines, int n) {
     if (record != CurRecord::kTitle || n < 1) return Next::kGoOn;
     title = std::string(lines[0]);
@@ -177,7 +180,7 @@ struct TitleHandler {
 
 // The title and the legends, each set by its last record.
 struct LegendHandler {
-  void Point(std::string_view) {}
+  void Point(std::string_view, const char*) {}
   Next Record(CurRecord record, const std::string_view* lines, int n) {
     if (n < 1) return Next::kGoOn;
     switch (record) {

@@ -58,8 +58,9 @@ const std::string_view* FieldOf(const std::vector<std::string_view>& fields, lon
 void ReadDataLines(TextReader& reader, const DataRules& rules, const NumberRule& number) {
   std::string_view line;
   std::vector<std::string_view> fields;
+  const char* const readable = reader.ReadableEnd();
   while (reader.ReadLine(line)) {
-    rules.splitter.Split(line, fields);
+    rules.splitter.Split(line, fields, readable);
     if (fields.size() <= rules.stopAtFields) return;
     if (rules.wholeLinesOnly) {
       bool whole = true;
@@ -72,7 +73,7 @@ void ReadDataLines(TextReader& reader, const DataRules& rules, const NumberRule&
     for (const Column& c : rules.columns) {
       const std::string_view* f = FieldOf(fields, c.field);
       if (f == nullptr) continue;
-      if (double v = 0; number.Read(*f, v)) c.out->push_back(v);
+      if (double v = 0; number.Read(*f, v, readable)) c.out->push_back(v);
     }
   }
 }
@@ -207,20 +208,21 @@ std::string LectureARW(const std::string& fn, VD& _tabMinute, VD& _tabIntensity)
     // otherwise it is one bare value.
     const NumberRule number = NumberRule::WithLocale(), bare = NumberRule::FrenchThenEnglish();
     const FieldSplitter cuts[] = {FieldSplitter(";"), FieldSplitter("\t"), FieldSplitter(" ")};
+    const char* const readable = reader.ReadableEnd();
     double index = 0.0;
     for (; more; more = reader.ReadLine(line)) {
       ++dataLines;
       std::string_view before, after;
       bool cut = false;
       for (const FieldSplitter& c : cuts) {
-        if (!c.SplitAtLast(line, before, after)) continue;
-        if (double v = 0; number.Read(before, v)) x.push_back(v);
-        if (double v = 0; number.Read(after, v)) y.push_back(v);
+        if (!c.SplitAtLast(line, before, after, readable)) continue;
+        if (double v = 0; number.Read(before, v, readable)) x.push_back(v);
+        if (double v = 0; number.Read(after, v, readable)) y.push_back(v);
         cut = true;
         break;
       }
       if (cut) continue;
-      if (double v = 0; bare.Read(line, v)) {
+      if (double v = 0; bare.Read(line, v, readable)) {
         x.push_back(index);
         y.push_back(v);
         index += 1.0;
@@ -281,14 +283,15 @@ bool LectureColonneFromFile_format2(const std::string& fn, VD& X, VD& Y, const s
   const FieldSplitter splitter(detail::SeparatorFromCodePage(sep));
   const NumberRule number = NumberRule::FrenchThenEnglish();
   std::vector<std::string_view> fields;
-  splitter.Split(line, fields);
+  const char* const readable = reader.ReadableEnd();
+  splitter.Split(line, fields, readable);
   const long long xField = static_cast<long long>(fields.size()) - 2, yField = xField + 1;
   double lastX = 0.0;
   do {
-    splitter.Split(line, fields);
+    splitter.Split(line, fields, readable);
     if (const std::string_view* f = FieldOf(fields, xField)) {
       double v = 0;
-      const bool read = number.Read(*f, v);
+      const bool read = number.Read(*f, v, readable);
       lastX = read ? v : 0.0;
       if (read && v >= timestart) {
         X.push_back(v);
@@ -296,7 +299,7 @@ bool LectureColonneFromFile_format2(const std::string& fn, VD& X, VD& Y, const s
       }
     }
     if (const std::string_view* f = FieldOf(fields, yField)) {
-      if (double v = 0; number.Read(*f, v) && lastX >= timestart) Y.push_back(v);
+      if (double v = 0; number.Read(*f, v, readable) && lastX >= timestart) Y.push_back(v);
     }
   } while (reader.ReadLine(line));
   return true;
@@ -366,9 +369,10 @@ bool LectureASC(const std::string& fn, VD& X, VD& Y) {
   const double step = values[2] / values[0], ym = values[3];
   const long long n = values[1] <= 1.0 ? 1 : static_cast<long long>(values[1]);
   const NumberRule number = NumberRule::WithLocale();
+  const char* const readable = reader.ReadableEnd();
   std::string_view line;
   for (long long i = 0; i < n && reader.ReadLine(line); ++i) {
-    if (double v = 0; number.Read(line, v)) {
+    if (double v = 0; number.Read(line, v, readable)) {
       X.push_back(static_cast<double>(i) * step);
       Y.push_back(v * ym);
     }
@@ -404,11 +408,12 @@ bool LectureMaskFromTXTFile(const std::string& fn, V2D& X, const std::string& St
   const FieldSplitter splitter(detail::SeparatorFromCodePage(sep));
   const NumberRule number = NumberRule::WithLocale();
   std::vector<std::string_view> fields;
+  const char* const readable = reader.ReadableEnd();
   do {
-    splitter.Split(line, fields);
+    splitter.Split(line, fields, readable);
     VD row;
     for (std::string_view f : fields) {
-      if (double v = 0; number.Read(f, v)) row.push_back(v);
+      if (double v = 0; number.Read(f, v, readable)) row.push_back(v);
     }
     X.push_back(std::move(row));
   } while (reader.ReadLine(line));

@@ -2,6 +2,7 @@
 // reader with byte-order-mark decoding, and locale character-set conversion.
 #include "text_file.h"
 
+#include "detail/byte_search.h"
 #include "detail/file_lock.h"
 
 #include <fcntl.h>
@@ -12,12 +13,14 @@
 
 #include "detail/replace_file.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -283,35 +286,40 @@ std::string DecodeText(std::string_view bytes, TextEncoding* encoding) {
 
 namespace {
 
-// DecodeText for bytes the caller gives up: well-formed UTF-8 without a mark,
-// the common case, is kept as it is instead of being copied.
-std::string DecodeOwned(std::string&& bytes, TextEncoding* encoding) {
+// Whether `bytes` must be decoded: they may begin with a byte-order mark, or
+// they are not well-formed UTF-8.
+bool NeedsDecoding(std::string_view bytes) {
   const unsigned char first = bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]);
   const bool maybeMarked = first == 0xEF || first == 0xFF || first == 0xFE || first == 0x00;
   size_t bad = 0;
-  if (!maybeMarked && WellFormedPrefix(bytes, bad) == bytes.size()) {
-    *encoding = TextEncoding::kUtf8;
-    return std::move(bytes);
-  }
-  return DecodeText(bytes, encoding);
+  return maybeMarked || WellFormedPrefix(bytes, bad) != bytes.size();
 }
 
-// The first CR or LF in [p, end), or `end`. Bytes are tested a word at a time
-// for any value below 0x0E, which holds both (and tab, which is rarer than
-// the digits and letters of a line).
-const char* FindLineEnd(const char* p, const char* end) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  while (end - p >= 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    if (((w - kOnes * 0x0E) & ~w & (kOnes * 0x80)) != 0) break;
-    p += 8;
+// The first CR or LF at or after `p`. The text is followed by padding that
+// begins with a line feed, so the scan stops at the end of the text at the
+// latest, and its 32-byte loads stay inside the padding.
+const char* FindLineEnd(const char* p) {
+  for (;; p += 32) {
+    const uint32_t hits = detail::Match32(p, '\r', '\n');
+    if (hits != 0) return p + std::countr_zero(hits);
   }
-  while (p < end && *p != '\n' && *p != '\r') ++p;
-  return p;
 }
 
 }  // namespace
+
+void TextReader::Adopt(std::unique_ptr<char[]> buffer, size_t size) {
+  std::memset(buffer.get() + size, '\n', kPadding);
+  buffer_ = std::move(buffer);
+  text_ = std::string_view(buffer_.get(), size);
+  pos_ = 0;
+  open_ = true;
+}
+
+void TextReader::Adopt(std::string_view text) {
+  auto buffer = std::make_unique_for_overwrite<char[]>(text.size() + kPadding);
+  if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
+  Adopt(std::move(buffer), text.size());
+}
 
 bool TextReader::Open(const std::string& path) { return Load(path, false); }
 
@@ -336,13 +344,21 @@ bool TextReader::Load(const std::string& path, bool locked) {
     ::close(fd);
     return false;
   }
-  // Read straight into the buffer, sized by the file and grown if it grows.
-  std::string bytes(static_cast<size_t>(st.st_size) + 1, '\0');
+  // Read straight into the buffer, sized by the file (one byte more, to see
+  // that it has grown) and its padding, grown if the file grows; not zeroed
+  // first, since the read fills it.
+  size_t capacity = static_cast<size_t>(st.st_size) + 1;
+  auto bytes = std::make_unique_for_overwrite<char[]>(capacity + kPadding);
   size_t size = 0;
   bool ok = true;
   for (;;) {
-    if (size == bytes.size()) bytes.resize(bytes.size() * 2);
-    const ssize_t r = ::read(fd, bytes.data() + size, bytes.size() - size);
+    if (size == capacity) {
+      auto grown = std::make_unique_for_overwrite<char[]>(2 * capacity + kPadding);
+      std::memcpy(grown.get(), bytes.get(), size);
+      bytes = std::move(grown);
+      capacity *= 2;
+    }
+    const ssize_t r = ::read(fd, bytes.get() + size, capacity - size);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
       error_ = "cannot read " + path + ": " + Reason();
@@ -354,16 +370,19 @@ bool TextReader::Load(const std::string& path, bool locked) {
   if (locked) detail::UnlockWholeFile(fd);
   ::close(fd);
   if (!ok) return false;
-  bytes.resize(size);
-  text_ = DecodeOwned(std::move(bytes), &encoding_);
-  open_ = true;
+  const std::string_view read(bytes.get(), size);
+  if (NeedsDecoding(read)) {
+    Adopt(DecodeText(read, &encoding_));
+  } else {
+    encoding_ = TextEncoding::kUtf8;
+    Adopt(std::move(bytes), size);
+  }
   return true;
 }
 
 TextReader TextReader::FromBytes(std::string_view bytes) {
   TextReader reader;
-  reader.text_ = DecodeText(bytes, &reader.encoding_);
-  reader.open_ = true;
+  reader.Adopt(DecodeText(bytes, &reader.encoding_));
   return reader;
 }
 
@@ -379,7 +398,7 @@ bool TextReader::ReadLine(std::string_view& line) {
   if (!open_ || pos_ >= text_.size()) return false;
   const char* begin = text_.data() + pos_;
   const char* last = text_.data() + text_.size();
-  const char* end = FindLineEnd(begin, last);
+  const char* end = FindLineEnd(begin);
   line = std::string_view(begin, static_cast<size_t>(end - begin));
   if (end == last) {
     pos_ = text_.size();
@@ -392,7 +411,7 @@ bool TextReader::ReadLine(std::string_view& line) {
 
 std::string TextReader::ReadToEnd() {
   if (!open_ || pos_ >= text_.size()) return {};
-  std::string rest = text_.substr(pos_);
+  std::string rest(text_.substr(pos_));
   pos_ = text_.size();
   return rest;
 }

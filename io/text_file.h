@@ -97,8 +97,15 @@ enum class TextEncoding { kUtf8, kUtf8Bom, kUtf16LE, kUtf16BE, kUtf32LE, kUtf32B
 // a text ending with a line end has no empty line after it.
 //
 // The file is read whole when opened and not changed; cost linear in its size.
+// Text that is valid UTF-8 without a mark, the common case, is kept as read,
+// without a copy.
 class TextReader {
  public:
+  // The bytes that follow the text in memory and may be read (they hold line
+  // feeds): a scan of a line or of a field may load up to `ReadableEnd`,
+  // which lies at least this far past the end of the text.
+  static constexpr size_t kPadding = 64;
+
   TextReader() = default;
 
   // Reads and decodes the file. False, with `Error` set, when it is not a
@@ -125,14 +132,22 @@ class TextReader {
   bool ReadLine(std::string_view& line);
   // The rest of the text from the current position, line ends included.
   std::string ReadToEnd();
+  // The end of the readable memory after the text (see kPadding); null when
+  // nothing is open.
+  const char* ReadableEnd() const { return open_ ? text_.data() + text_.size() + kPadding : nullptr; }
 
   TextEncoding Encoding() const { return encoding_; }
   const std::string& Error() const { return error_; }
 
  private:
   bool Load(const std::string& path, bool locked);
+  // Takes `buffer`, whose first `size` bytes are the text, followed by at
+  // least kPadding bytes, as the reader's text.
+  void Adopt(std::unique_ptr<char[]> buffer, size_t size);
+  void Adopt(std::string_view text);
 
-  std::string text_;  // decoded, UTF-8
+  std::unique_ptr<char[]> buffer_;  // the text (UTF-8) and its padding
+  std::string_view text_;
   size_t pos_ = 0;
   bool open_ = false;
   TextEncoding encoding_ = TextEncoding::kUtf8;

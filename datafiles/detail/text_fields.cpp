@@ -1,7 +1,10 @@
 #include "text_fields.h"
 
+#include <bit>
+#include <cstdint>
 #include <utility>
 
+#include "../../io/detail/byte_search.h"
 #include "../../io/detail/paths.h"
 #include "../../io/file_error.h"
 
@@ -48,17 +51,40 @@ size_t FieldSplitter::Find(std::string_view line, size_t from, size_t& length) c
   return line.find(separator_, from);
 }
 
-void FieldSplitter::Split(std::string_view line, std::vector<std::string_view>& fields) const {
+namespace {
+
+// Whether the 32-byte scans of a line may run: the bytes after its end up to
+// `readable` cover the last load.
+bool Scannable(std::string_view line, const char* readable) {
+  return readable != nullptr && readable - (line.data() + line.size()) >= 32;
+}
+
+}  // namespace
+
+void FieldSplitter::Split(std::string_view line, std::vector<std::string_view>& fields,
+                          const char* readable) const {
   fields.clear();
   if (separator_.size() == 1 && !dropEmpty_ && most_ == 0) {
-    // The common case in one pass.
+    // The common case in one pass: the separators of 32 bytes at a time as
+    // the bits of a mask, or byte by byte where the line cannot be read past.
     const char c = separator_[0];
     const char* start = line.data();
     const char* const end = start + line.size();
-    for (const char* p = start; p < end; ++p) {
-      if (*p != c) continue;
-      fields.emplace_back(start, static_cast<size_t>(p - start));
-      start = p + 1;
+    if (Scannable(line, readable)) {
+      for (const char* chunk = start; chunk < end; chunk += 32) {
+        for (uint32_t hits = First(Match32(chunk, c), static_cast<size_t>(end - chunk)); hits != 0;
+             hits &= hits - 1) {
+          const char* hit = chunk + std::countr_zero(hits);
+          fields.emplace_back(start, static_cast<size_t>(hit - start));
+          start = hit + 1;
+        }
+      }
+    } else {
+      for (const char* p = start; p < end; ++p) {
+        if (*p != c) continue;
+        fields.emplace_back(start, static_cast<size_t>(p - start));
+        start = p + 1;
+      }
     }
     fields.emplace_back(start, static_cast<size_t>(end - start));
     return;
@@ -76,11 +102,21 @@ void FieldSplitter::Split(std::string_view line, std::vector<std::string_view>& 
   }
 }
 
-bool FieldSplitter::SplitAtLast(std::string_view line, std::string_view& before,
-                                std::string_view& after) const {
+bool FieldSplitter::SplitAtLast(std::string_view line, std::string_view& before, std::string_view& after,
+                                const char* readable) const {
   size_t k = std::string_view::npos, length = 0;
   if (!anyOf_.empty()) {
     k = line.find_last_of(anyOf_);
+    length = 1;
+  } else if (separator_.size() == 1 && Scannable(line, readable)) {
+    // The last separator of the line: the highest bit of the last 32-byte
+    // mask that has one.
+    const char* const end = line.data() + line.size();
+    for (const char* chunk = line.data(); chunk < end; chunk += 32) {
+      const uint32_t hits = First(Match32(chunk, separator_[0]), static_cast<size_t>(end - chunk));
+      if (hits != 0)
+        k = static_cast<size_t>(chunk - line.data()) + 31 - static_cast<size_t>(std::countl_zero(hits));
+    }
     length = 1;
   } else if (separator_.size() == 1) {
     k = line.rfind(separator_[0]);

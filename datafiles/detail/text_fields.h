@@ -32,10 +32,17 @@ class FieldSplitter {
   FieldSplitter AtMost(size_t n) const;
 
   // The fields of `line`, replacing the contents of `fields` (views into `line`).
-  void Split(std::string_view line, std::vector<std::string_view>& fields) const;
+  //
+  // `readable`, where given, tells that the bytes after `line` up to there
+  // may be read (a line of TextReader: its ReadableEnd): a one-byte separator
+  // is then found 32 bytes at a time. It never changes the result.
+  void Split(std::string_view line, std::vector<std::string_view>& fields,
+             const char* readable = nullptr) const;
   // `line` cut at its last separator, when that is neither its first nor its
   // last character: `before` and `after` both hold something. False otherwise.
-  bool SplitAtLast(std::string_view line, std::string_view& before, std::string_view& after) const;
+  // `readable` as for Split.
+  bool SplitAtLast(std::string_view line, std::string_view& before, std::string_view& after,
+                   const char* readable = nullptr) const;
 
  private:
   FieldSplitter() = default;
@@ -65,7 +72,10 @@ class NumberRule {
   NumberRule& operator=(const NumberRule&) = delete;
 
   // The value of `text` into `value`; false when no attempt reads it.
-  bool Read(std::string_view text, double& value) const { return reading_.Double(text, value); }
+  // `readable` as for TolerantReading::Double.
+  bool Read(std::string_view text, double& value, const char* readable = nullptr) const {
+    return reading_.Double(text, value, readable);
+  }
   const NumberConventions& Locale() const { return locale_; }
 
  private:

@@ -4,9 +4,13 @@
 // and the tolerant reading prepared once for the many fields of a file.
 #pragma once
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "../numbers.h"
+#include "byte_search.h"
 
 namespace tavrel::detail {
 
@@ -16,32 +20,84 @@ bool ParseInt(std::string_view str, const NumberConventions& conventions, Number
 bool ParseDouble(std::string_view str, const NumberConventions& conventions, NumberStyle style,
                  double& value);
 
+// The value of [p, end) when it is a short decimal text: an optional "+" or
+// "-", then at most 16 bytes that are digits (one at least) and at most one
+// "." or ",", which goes to `separator` (0 when there is none); nothing else,
+// and the digits make an integer m <= 2^53. False for any other text, which
+// this neither reads nor rejects. m and 10^k (k decimals) are exact doubles,
+// so the one division rounds correctly (Clinger's fast path): the value is the
+// one that every conventions whose decimal separator is `separator` read from
+// such a text, where their signs are "+" and "-" and no token of theirs can be
+// confused with these bytes (see TolerantReading). A zero carries no sign.
+// Reads 16 bytes from after the sign; branches on no digit.
+inline bool ShortDecimal(const char* p, const char* end, double& value, char& separator) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = p < end && *p == '-';
+  p += p < end && (*p == '-' || *p == '+');
+  const ptrdiff_t n = end - p;
+  if (n > 16) return false;
+  const uint32_t inside = (uint32_t{1} << n) - 1;
+  const uint32_t others = inside & ~DigitMask16(p);
+  const int k = std::countr_zero(others | (uint32_t{1} << n));  // the digits before the separator
+  const int digits = static_cast<int>(n) - (others != 0);
+  separator = others != 0 ? p[k] : '\0';
+  if ((others & (others - 1)) != 0 || digits == 0 || (others != 0 && separator != '.' && separator != ','))
+    return false;
+  const uint64_t m = JoinedDigits16(p, k, static_cast<int>(n));
+  if (m > (uint64_t{1} << 53)) return false;
+  const double v = static_cast<double>(m) / kPow10[digits - k];
+  value = negative && m != 0 ? -v : v;
+  return true;
+}
+
 // The attempts of the tolerant reading, the first that succeeds giving the
 // value: `*current` in the plain form (skipped when `current` is null), then
 // French and English in the permissive form. False when every attempt fails
 // (GetIntFromStr and GetDoubleFromStr give 0 then). `*current` must outlive
 // the object.
+//
+// Short decimal texts (ShortDecimal) are read inline, once, where the object
+// knows which attempt would read them: for each separator (none, "." or ","),
+// the first attempt that does not certainly reject such texts, when it is one
+// that reads them quickly. `readable`, where given, tells that the bytes after
+// `text` up to there may be read (a field of a line of TextReader, whose text
+// is followed by TextReader::kPadding readable bytes), which the quick paths
+// need for their wide loads; without them short texts are copied first. It
+// never changes the result.
 class TolerantReading {
  public:
   explicit TolerantReading(const NumberConventions* current);
-  bool Double(std::string_view text, double& value) const {
-    return (current_ != nullptr && ReadDouble(text, *current_, NumberStyle::kPlain, quickCurrent_, value)) ||
-           ReadDouble(text, French(), NumberStyle::kPermissive, quickFrench_, value) ||
-           ReadDouble(text, English(), NumberStyle::kPermissive, quickEnglish_, value);
+  bool Double(std::string_view text, double& value, const char* readable = nullptr) const {
+    const char* end = text.data() + text.size();
+    char separator = '\0';
+    if (readable != nullptr && readable - end >= 16 && ShortDecimal(text.data(), end, value, separator) &&
+        (separator == '\0'  ? shortWhole_
+         : separator == '.' ? shortPoint_
+                            : shortComma_))
+      return true;
+    return Attempts(text, value, readable);
   }
   bool Int(std::string_view text, int& value) const;
 
   // One attempt at a double; `quick` tells that the conventions allow the
-  // quick path of plain decimal texts.
+  // quick path of plain decimal texts (false: the full scanner alone, which
+  // gives the same result).
   static bool ReadDouble(std::string_view text, const NumberConventions& conventions, NumberStyle style,
-                         bool quick, double& value);
+                         bool quick, double& value, const char* readable = nullptr);
+  // Whether `conventions` allow the quick paths in the form `style`.
+  static bool QuickApplies(const NumberConventions& conventions, NumberStyle style);
   // The fixed French and English sets.
   static const NumberConventions& French();
   static const NumberConventions& English();
 
  private:
+  // The three attempts, each by ReadDouble.
+  bool Attempts(std::string_view text, double& value, const char* readable) const;
+
   const NumberConventions* current_;
   bool quickCurrent_, quickFrench_, quickEnglish_;  // which sets the quick path serves
+  bool shortWhole_, shortPoint_, shortComma_;       // which short texts ShortDecimal reads for the attempts
 };
 
 }  // namespace tavrel::detail
