@@ -1,7 +1,6 @@
 // Data-file readers for bench/peers_datafiles.py: --param names the file to
 // read (the input picture is not used); the result is every column read, as
 // doubles, the columns one after the other.
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,15 +14,16 @@ using tavrel::VD;
 using tavrel::bench::Inputs;
 using tavrel::bench::Output;
 
-// The columns as one raw result of the given shape, copied once.
+// The columns as one raw result of the given shape, copied once (appended,
+// not zeroed first).
 void Columns(Output& out, const std::vector<const VD*>& columns, std::vector<long long> shape) {
   size_t total = 0;
   for (const VD* c : columns) total += c->size();
-  out.raw.resize(total * sizeof(double));
-  char* p = out.raw.data();
+  out.raw.clear();
+  out.raw.reserve(total * sizeof(double));
   for (const VD* c : columns) {
-    if (!c->empty()) std::memcpy(p, c->data(), c->size() * sizeof(double));
-    p += c->size() * sizeof(double);
+    const char* p = reinterpret_cast<const char*>(c->data());
+    out.raw.insert(out.raw.end(), p, p + c->size() * sizeof(double));
   }
   out.dtype = "f8";
   out.shape = std::move(shape);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "../io/detail/paths.h"
+#include "../io/file_error.h"
 #include "curves.h"
 #include "detail/cur_records.h"
 #include "detail/text_fields.h"
@@ -18,27 +19,25 @@ using detail::CurRecordRule;
 // What a reader's handler tells the walk after a record.
 enum class Next { kGoOn, kStop, kFail };
 
-// How the walk ended.
-enum class Walk { kEnded, kStopped, kFailed };
+// How the walk ended: at the end of the text, stopped or failed by the
+// handler, or cut by a failure to read the file (as one that cannot be opened).
+enum class Walk { kEnded, kStopped, kFailed, kUnreadable };
 
 // Walks the lines of `reader` record by record. A line that opens a record
 // hands the record's own lines to `handler.Record(record, lines, n)`, n being
 // fewer than the record owns when the text ends first; every other line goes
-// to `handler.Point(line, readable)`, `readable` being the end of the memory
-// that may be read after it. The line after a record is examined afresh.
+// to `handler.Point(line)`. The line after a record is examined afresh.
 template <class Handler>
-Walk WalkRecords(TextReader& reader, Handler& handler) {
+Walk WalkRecords(TextReader& reader, Handler& handler) try {
   std::string_view line;
   std::array<std::string_view, detail::kMostCurRecordLines> owned;
-  const char* const readable = reader.ReadableEnd();
   while (reader.ReadLine(line)) {
     const CurRecordRule* rule = detail::FindCurRecord(line);
     if (rule == nullptr) {
-      handler.Point(line, readable);
+      handler.Point(line);
       continue;
     }
-    int n = 0;
-    while (n < rule->lines && reader.ReadLine(owned[static_cast<size_t>(n)])) ++n;
+    const int n = reader.ReadLines(owned.data(), rule->lines);
     switch (handler.Record(rule->record, owned.data(), n)) {
       case Next::kGoOn:
         break;
@@ -50,6 +49,8 @@ Walk WalkRecords(TextReader& reader, Handler& handler) {
     if (n < rule->lines) break;
   }
   return Walk::kEnded;
+} catch (const FileError&) {
+  return Walk::kUnreadable;
 }
 
 enum class Opened { kMissing, kOpen, kRefused };
@@ -67,8 +68,8 @@ class CurveHandler {
  public:
   CurveHandler() : rule_(detail::NumberRule::WithLocale()), split_(" ") { curves_.emplace_back(); }
 
-  // `readable`: the end of the readable memory after the line (TextReader::ReadableEnd).
-  void Point(std::string_view line, const char* readable) {
+  void Point(std::string_view line) {
+    const char* const readable = detail::ReadableAfter(line);
     std::string_view x, y;
     if (!split_.SplitAtLast(line, x, y, readable)) return;
     auto& curve = curves_.back();
@@ -131,7 +132,7 @@ class LabelHandler {
         b_(B),
         a_(A) {}
 
-  void Point(std::string_view, const char*) {}
+  void Point(std::string_view) {}
 
   Next Record(CurRecord record, const std::string_view* lines, int n) {
     if (record == CurRecord::kTitle && n == 1) title_ = std::string(lines[0]);
@@ -169,7 +170,7 @@ class LabelHandler {
 
 // The first title.
 struct TitleHandler {
-  void Point(std::string_view, const char*) {}
+  void Point(std::string_view) {}
   Next Record(CurRecord record, const std::string_view* lines, int n) {
     if (record != CurRecord::kTitle || n < 1) return Next::kGoOn;
     title = std::string(lines[0]);
@@ -180,7 +181,7 @@ struct TitleHandler {
 
 // The title and the legends, each set by its last record.
 struct LegendHandler {
-  void Point(std::string_view, const char*) {}
+  void Point(std::string_view) {}
   Next Record(CurRecord record, const std::string_view* lines, int n) {
     if (n < 1) return Next::kGoOn;
     switch (record) {
@@ -218,7 +219,8 @@ bool LectureCUR(const std::string& fn, std::vector<VD>& _tabx, std::vector<VD>& 
     case Opened::kMissing:
       break;
     case Opened::kOpen:
-      if (WalkRecords(reader, handler) == Walk::kFailed) return false;
+      if (const Walk w = WalkRecords(reader, handler); w == Walk::kFailed || w == Walk::kUnreadable)
+        return false;
       break;
   }
   handler.Give(_tabx, _taby, _tabt, _tabR, _tabG, _tabB, _tabA);
@@ -247,7 +249,7 @@ std::string LectureTEXTCUR(const std::string& fn, std::vector<CodePageString>& t
   TextReader reader;
   if (OpenCur(fn, reader) != Opened::kOpen) return {};
   LabelHandler handler(tabTTX, tabTposX, tabTposY, tabTtype, tabTt, tabTR, tabTG, tabTB, tabTA);
-  WalkRecords(reader, handler);
+  if (WalkRecords(reader, handler) == Walk::kUnreadable) return {};
   return std::move(handler.Title());
 }
 
@@ -255,7 +257,7 @@ std::string LectureTITRECUR(const std::string& fn) {
   TextReader reader;
   if (OpenCur(fn, reader) != Opened::kOpen) return {};
   TitleHandler handler;
-  WalkRecords(reader, handler);
+  if (WalkRecords(reader, handler) == Walk::kUnreadable) return {};
   return std::move(handler.title);
 }
 
@@ -271,7 +273,7 @@ bool LectureXYLEGENDTITRECUR(const std::string& fn, std::string& Titre, std::str
       break;
   }
   LegendHandler handler;
-  WalkRecords(reader, handler);
+  if (WalkRecords(reader, handler) == Walk::kUnreadable) return false;
   if (handler.titre) Titre = std::move(*handler.titre);
   if (handler.x) {
     XLegend = std::move(*handler.x);

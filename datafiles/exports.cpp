@@ -58,8 +58,8 @@ const std::string_view* FieldOf(const std::vector<std::string_view>& fields, lon
 void ReadDataLines(TextReader& reader, const DataRules& rules, const NumberRule& number) {
   std::string_view line;
   std::vector<std::string_view> fields;
-  const char* const readable = reader.ReadableEnd();
   while (reader.ReadLine(line)) {
+    const char* const readable = detail::ReadableAfter(line);
     rules.splitter.Split(line, fields, readable);
     if (fields.size() <= rules.stopAtFields) return;
     if (rules.wholeLinesOnly) {
@@ -208,10 +208,10 @@ std::string LectureARW(const std::string& fn, VD& _tabMinute, VD& _tabIntensity)
     // otherwise it is one bare value.
     const NumberRule number = NumberRule::WithLocale(), bare = NumberRule::FrenchThenEnglish();
     const FieldSplitter cuts[] = {FieldSplitter(";"), FieldSplitter("\t"), FieldSplitter(" ")};
-    const char* const readable = reader.ReadableEnd();
     double index = 0.0;
     for (; more; more = reader.ReadLine(line)) {
       ++dataLines;
+      const char* const readable = detail::ReadableAfter(line);
       std::string_view before, after;
       bool cut = false;
       for (const FieldSplitter& c : cuts) {
@@ -283,11 +283,11 @@ bool LectureColonneFromFile_format2(const std::string& fn, VD& X, VD& Y, const s
   const FieldSplitter splitter(detail::SeparatorFromCodePage(sep));
   const NumberRule number = NumberRule::FrenchThenEnglish();
   std::vector<std::string_view> fields;
-  const char* const readable = reader.ReadableEnd();
-  splitter.Split(line, fields, readable);
+  splitter.Split(line, fields, detail::ReadableAfter(line));
   const long long xField = static_cast<long long>(fields.size()) - 2, yField = xField + 1;
   double lastX = 0.0;
   do {
+    const char* const readable = detail::ReadableAfter(line);
     splitter.Split(line, fields, readable);
     if (const std::string_view* f = FieldOf(fields, xField)) {
       double v = 0;
@@ -369,10 +369,9 @@ bool LectureASC(const std::string& fn, VD& X, VD& Y) {
   const double step = values[2] / values[0], ym = values[3];
   const long long n = values[1] <= 1.0 ? 1 : static_cast<long long>(values[1]);
   const NumberRule number = NumberRule::WithLocale();
-  const char* const readable = reader.ReadableEnd();
   std::string_view line;
   for (long long i = 0; i < n && reader.ReadLine(line); ++i) {
-    if (double v = 0; number.Read(line, v, readable)) {
+    if (double v = 0; number.Read(line, v, detail::ReadableAfter(line))) {
       X.push_back(static_cast<double>(i) * step);
       Y.push_back(v * ym);
     }
@@ -408,8 +407,8 @@ bool LectureMaskFromTXTFile(const std::string& fn, V2D& X, const std::string& St
   const FieldSplitter splitter(detail::SeparatorFromCodePage(sep));
   const NumberRule number = NumberRule::WithLocale();
   std::vector<std::string_view> fields;
-  const char* const readable = reader.ReadableEnd();
   do {
+    const char* const readable = detail::ReadableAfter(line);
     splitter.Split(line, fields, readable);
     VD row;
     for (std::string_view f : fields) {

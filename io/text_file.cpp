@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include "detail/replace_file.h"
+#include "file_error.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include <memory>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "detail/utf8.h"
 
@@ -256,69 +259,238 @@ void TextWriter::Discard() {
 // ---------------------------------------------------------------------------
 // TextReader
 
-std::string DecodeText(std::string_view bytes, TextEncoding* encoding) {
+namespace {
+
+// The byte-order mark that `bytes` begin with (kUtf8: none) and its length.
+TextEncoding MarkOf(std::string_view bytes, size_t& length) {
   auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
   using namespace std::string_view_literals;
-  TextEncoding found = TextEncoding::kUtf8;
+  struct Mark {
+    std::string_view bytes;
+    TextEncoding encoding;
+  };
+  // UTF-32 LE before UTF-16 LE, whose mark it begins with.
+  static constexpr Mark kMarks[] = {{"\xEF\xBB\xBF"sv, TextEncoding::kUtf8Bom},
+                                    {"\xFF\xFE\x00\x00"sv, TextEncoding::kUtf32LE},
+                                    {"\x00\x00\xFE\xFF"sv, TextEncoding::kUtf32BE},
+                                    {"\xFF\xFE"sv, TextEncoding::kUtf16LE},
+                                    {"\xFE\xFF"sv, TextEncoding::kUtf16BE}};
+  for (const Mark& m : kMarks) {
+    if (starts(m.bytes)) {
+      length = m.bytes.size();
+      return m.encoding;
+    }
+  }
+  length = 0;
+  return TextEncoding::kUtf8;
+}
+
+// The pieces in which UTF-8 files are read: large enough for few system
+// calls, small enough to stay in the processor's cache.
+constexpr size_t kPiece = 256 * 1024;
+
+// The first CR or LF in [p, last), or `last`. The 32-byte loads read up to 31
+// bytes past `last`, which the padding after the bytes held covers.
+const char* FindLineEnd(const char* p, const char* last) {
+  for (; p < last; p += 32) {
+    const uint32_t hits = detail::First(detail::Match32(p, '\r', '\n'), static_cast<size_t>(last - p));
+    if (hits != 0) return p + std::countr_zero(hits);
+  }
+  return last;
+}
+
+}  // namespace
+
+std::string DecodeText(std::string_view bytes, TextEncoding* encoding) {
+  size_t mark = 0;
+  const TextEncoding found = MarkOf(bytes, mark);
   std::string out;
   out.reserve(bytes.size());
-  if (starts("\xEF\xBB\xBF"sv)) {
-    found = TextEncoding::kUtf8Bom;
-    AppendValidUtf8(out, bytes.substr(3));
-  } else if (starts("\xFF\xFE\x00\x00"sv)) {  // before UTF-16 LE, whose mark it begins with
-    found = TextEncoding::kUtf32LE;
-    AppendFromUtf16Or32(out, bytes.substr(4), 4, false);
-  } else if (starts("\x00\x00\xFE\xFF"sv)) {
-    found = TextEncoding::kUtf32BE;
-    AppendFromUtf16Or32(out, bytes.substr(4), 4, true);
-  } else if (starts("\xFF\xFE"sv)) {
-    found = TextEncoding::kUtf16LE;
-    AppendFromUtf16Or32(out, bytes.substr(2), 2, false);
-  } else if (starts("\xFE\xFF"sv)) {
-    found = TextEncoding::kUtf16BE;
-    AppendFromUtf16Or32(out, bytes.substr(2), 2, true);
-  } else {
-    AppendValidUtf8(out, bytes);
+  const std::string_view text = bytes.substr(mark);
+  switch (found) {
+    case TextEncoding::kUtf8:
+    case TextEncoding::kUtf8Bom:
+      AppendValidUtf8(out, text);
+      break;
+    case TextEncoding::kUtf16LE:
+    case TextEncoding::kUtf16BE:
+      AppendFromUtf16Or32(out, text, 2, found == TextEncoding::kUtf16BE);
+      break;
+    case TextEncoding::kUtf32LE:
+    case TextEncoding::kUtf32BE:
+      AppendFromUtf16Or32(out, text, 4, found == TextEncoding::kUtf32BE);
+      break;
   }
   if (encoding != nullptr) *encoding = found;
   return out;
 }
 
-namespace {
+TextReader::TextReader() = default;
 
-// Whether `bytes` must be decoded: they may begin with a byte-order mark, or
-// they are not well-formed UTF-8.
-bool NeedsDecoding(std::string_view bytes) {
-  const unsigned char first = bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]);
-  const bool maybeMarked = first == 0xEF || first == 0xFF || first == 0xFE || first == 0x00;
-  size_t bad = 0;
-  return maybeMarked || WellFormedPrefix(bytes, bad) != bytes.size();
+TextReader::~TextReader() { Close(); }
+
+TextReader::TextReader(TextReader&& other) noexcept { *this = std::move(other); }
+
+TextReader& TextReader::operator=(TextReader&& other) noexcept {
+  if (this == &other) return *this;
+  Close();
+  fd_ = std::exchange(other.fd_, -1);
+  locked_ = std::exchange(other.locked_, false);
+  eof_ = std::exchange(other.eof_, true);
+  path_ = std::move(other.path_);
+  buffer_ = std::move(other.buffer_);
+  capacity_ = std::exchange(other.capacity_, 0);
+  expected_ = std::exchange(other.expected_, 0);
+  pos_ = std::exchange(other.pos_, 0);
+  end_ = std::exchange(other.end_, 0);
+  read_ = std::exchange(other.read_, 0);
+  scanned_ = std::exchange(other.scanned_, 0);
+  skipLineFeed_ = std::exchange(other.skipLineFeed_, false);
+  std::copy(other.spans_ + other.next_, other.spans_ + other.count_, spans_);
+  count_ = std::exchange(other.count_, 0) - other.next_;
+  next_ = 0;
+  other.next_ = 0;
+  open_ = std::exchange(other.open_, false);
+  encoding_ = other.encoding_;
+  error_ = std::move(other.error_);
+  return *this;
 }
 
-// The first CR or LF at or after `p`. The text is followed by padding that
-// begins with a line feed, so the scan stops at the end of the text at the
-// latest, and its 32-byte loads stay inside the padding.
-const char* FindLineEnd(const char* p) {
-  for (;; p += 32) {
-    const uint32_t hits = detail::Match32(p, '\r', '\n');
-    if (hits != 0) return p + std::countr_zero(hits);
+void TextReader::EndOfFile() {
+  eof_ = true;
+  if (fd_ < 0) return;
+  if (locked_) detail::UnlockWholeFile(fd_);
+  ::close(fd_);
+  fd_ = -1;
+  locked_ = false;
+}
+
+void TextReader::Close() {
+  EndOfFile();
+  buffer_.reset();
+  capacity_ = expected_ = pos_ = end_ = read_ = scanned_ = 0;
+  skipLineFeed_ = false;
+  next_ = count_ = 0;
+  open_ = false;
+}
+
+void TextReader::Reserve(size_t more) {
+  if (!buffer_ || capacity_ - read_ < more) {
+    const size_t capacity = std::max(capacity_ * 2, read_ + more);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity + kPadding);
+    if (read_ > 0) std::memcpy(grown.get(), buffer_.get(), read_);
+    buffer_ = std::move(grown);
+    capacity_ = capacity;
   }
 }
 
-}  // namespace
-
-void TextReader::Adopt(std::unique_ptr<char[]> buffer, size_t size) {
-  std::memset(buffer.get() + size, '\n', kPadding);
-  buffer_ = std::move(buffer);
-  text_ = std::string_view(buffer_.get(), size);
-  pos_ = 0;
-  open_ = true;
+size_t TextReader::ReadSome() {
+  for (;;) {
+    const ssize_t r = ::read(fd_, buffer_.get() + read_, capacity_ - read_);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      error_ = "cannot read " + path_ + ": " + Reason();
+      const std::string reason = Reason();
+      EndOfFile();
+      throw FileError(path_, "cannot read the file: " + reason);
+    }
+    if (r == 0) EndOfFile();
+    read_ += static_cast<size_t>(r);
+    expected_ -= std::min(expected_, static_cast<size_t>(r));
+    std::memset(buffer_.get() + read_, '\n', kPadding);
+    return static_cast<size_t>(r);
+  }
 }
 
 void TextReader::Adopt(std::string_view text) {
-  auto buffer = std::make_unique_for_overwrite<char[]>(text.size() + kPadding);
-  if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
-  Adopt(std::move(buffer), text.size());
+  next_ = count_ = 0;
+  capacity_ = read_ = 0;
+  buffer_.reset();
+  Reserve(text.size());
+  if (!text.empty()) std::memcpy(buffer_.get(), text.data(), text.size());
+  pos_ = scanned_ = 0;
+  end_ = read_ = text.size();
+  std::memset(buffer_.get() + read_, '\n', kPadding);
+}
+
+void TextReader::ReadRestAndDecode() {
+  while (!eof_) {
+    Reserve(kPiece);
+    ReadSome();
+  }
+  std::string repaired;
+  AppendValidUtf8(repaired, std::string_view(buffer_.get() + end_, read_ - end_));
+  read_ = end_;
+  Reserve(repaired.size());
+  if (!repaired.empty()) std::memcpy(buffer_.get() + end_, repaired.data(), repaired.size());
+  end_ = read_ = end_ + repaired.size();
+  std::memset(buffer_.get() + read_, '\n', kPadding);
+}
+
+void TextReader::Check() {
+  const std::string_view fresh(buffer_.get() + end_, read_ - end_);
+  size_t bad = 0;
+  const size_t good = WellFormedPrefix(fresh, bad);
+  if (good == fresh.size()) {
+    end_ = read_;
+    return;
+  }
+  end_ += good;
+  // A sequence cut by the end of the bytes read waits for the next piece;
+  // a malformed one sends the rest of the file to the repair.
+  if (!eof_ && good + bad == fresh.size()) return;
+  ReadRestAndDecode();
+}
+
+void TextReader::Fill(size_t& keep) {
+  if (keep > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + keep, read_ - keep);
+    pos_ -= keep;
+    end_ -= keep;
+    read_ -= keep;
+    scanned_ -= keep;
+    keep = 0;
+  }
+  // A piece, or what the file still holds (and one byte, to see its end).
+  Reserve(std::clamp(expected_ + 1, size_t{4096}, kPiece));
+  ReadSome();
+  Check();
+}
+
+bool TextReader::NextLine(size_t& keep, size_t& begin, size_t& end) {
+  for (;;) {
+    if (skipLineFeed_ && (pos_ < end_ || eof_)) {
+      skipLineFeed_ = false;
+      if (pos_ < end_ && buffer_[pos_] == '\n') ++pos_;
+      scanned_ = std::max(scanned_, pos_);
+    }
+    if (!skipLineFeed_) {
+      if (pos_ >= end_ && eof_) return false;
+      const char* base = buffer_.get();
+      const char* found = FindLineEnd(base + scanned_, base + end_);
+      if (found < base + end_) {
+        begin = pos_;
+        end = static_cast<size_t>(found - base);
+        pos_ = end + 1;
+        if (*found == '\r') {
+          if (pos_ < end_) {
+            pos_ += buffer_[pos_] == '\n';
+          } else {
+            skipLineFeed_ = true;  // the LF of a CR LF may come with the next piece
+          }
+        }
+        scanned_ = pos_;
+        return true;
+      }
+      scanned_ = end_;
+      if (eof_) {  // the last line, without a line end
+        begin = pos_;
+        end = pos_ = end_;
+        return true;
+      }
+    }
+    Fill(keep);
+  }
 }
 
 bool TextReader::Open(const std::string& path) { return Load(path, false); }
@@ -326,7 +498,10 @@ bool TextReader::Open(const std::string& path) { return Load(path, false); }
 bool TextReader::OpenLocked(const std::string& path) { return Load(path, true); }
 
 bool TextReader::Load(const std::string& path, bool locked) {
-  *this = TextReader();
+  Close();
+  error_.clear();
+  encoding_ = TextEncoding::kUtf8;
+  path_ = path;
   // O_NONBLOCK: a FIFO is refused below instead of being waited on.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -344,45 +519,45 @@ bool TextReader::Load(const std::string& path, bool locked) {
     ::close(fd);
     return false;
   }
-  // Read straight into the buffer, sized by the file (one byte more, to see
-  // that it has grown) and its padding, grown if the file grows; not zeroed
-  // first, since the read fills it.
-  size_t capacity = static_cast<size_t>(st.st_size) + 1;
-  auto bytes = std::make_unique_for_overwrite<char[]>(capacity + kPadding);
-  size_t size = 0;
-  bool ok = true;
-  for (;;) {
-    if (size == capacity) {
-      auto grown = std::make_unique_for_overwrite<char[]>(2 * capacity + kPadding);
-      std::memcpy(grown.get(), bytes.get(), size);
-      bytes = std::move(grown);
-      capacity *= 2;
+  fd_ = fd;
+  locked_ = locked;
+  eof_ = false;
+  expected_ = static_cast<size_t>(st.st_size);
+  try {
+    // The first piece, sized by the file (one byte more, to see the end) up
+    // to the usual piece, and at least the bytes that tell a byte-order mark;
+    // a locked reading takes the whole file, and so releases the lock before
+    // it returns.
+    const size_t size = static_cast<size_t>(st.st_size) + 1;
+    Reserve(locked ? size : std::min(size, kPiece));
+    while ((locked || read_ < 4) && !eof_) {
+      Reserve(1);
+      ReadSome();
     }
-    const ssize_t r = ::read(fd, bytes.get() + size, capacity - size);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      error_ = "cannot read " + path + ": " + Reason();
-      ok = false;
+    size_t mark = 0;
+    encoding_ = MarkOf(std::string_view(buffer_.get(), read_), mark);
+    if (encoding_ == TextEncoding::kUtf8 || encoding_ == TextEncoding::kUtf8Bom) {
+      pos_ = end_ = scanned_ = mark;
+      Check();
+    } else {
+      while (!eof_) {
+        Reserve(kPiece);
+        ReadSome();
+      }
+      Adopt(DecodeText(std::string_view(buffer_.get(), read_)));
     }
-    if (r <= 0) break;
-    size += static_cast<size_t>(r);
+  } catch (const FileError&) {
+    Close();
+    return false;
   }
-  if (locked) detail::UnlockWholeFile(fd);
-  ::close(fd);
-  if (!ok) return false;
-  const std::string_view read(bytes.get(), size);
-  if (NeedsDecoding(read)) {
-    Adopt(DecodeText(read, &encoding_));
-  } else {
-    encoding_ = TextEncoding::kUtf8;
-    Adopt(std::move(bytes), size);
-  }
+  open_ = true;
   return true;
 }
 
 TextReader TextReader::FromBytes(std::string_view bytes) {
   TextReader reader;
   reader.Adopt(DecodeText(bytes, &reader.encoding_));
+  reader.open_ = true;
   return reader;
 }
 
@@ -393,26 +568,91 @@ bool TextReader::ReadLine(std::string& line) {
   return more;
 }
 
-bool TextReader::ReadLine(std::string_view& line) {
-  line = {};
-  if (!open_ || pos_ >= text_.size()) return false;
-  const char* begin = text_.data() + pos_;
-  const char* last = text_.data() + text_.size();
-  const char* end = FindLineEnd(begin);
-  line = std::string_view(begin, static_cast<size_t>(end - begin));
-  if (end == last) {
-    pos_ = text_.size();
-    return true;
+void TextReader::DropBatch() {
+  if (next_ < count_) scanned_ = pos_ = spans_[next_].begin;  // its line ends are found again
+  next_ = count_ = 0;
+}
+
+void TextReader::FindBatch() {
+  next_ = count_ = 0;
+  if (skipLineFeed_) return;  // NextLine settles the line feed first
+  const char* base = buffer_.get();
+  size_t start = pos_;
+  for (size_t p = scanned_; p < end_; p += 32) {
+    for (uint32_t ends = detail::First(detail::Match32(base + p, '\r', '\n'), end_ - p); ends != 0;
+         ends &= ends - 1) {
+      const size_t e = p + static_cast<size_t>(std::countr_zero(ends));
+      if (e < start) continue;  // the LF of a CR LF
+      size_t next = e + 1;
+      if (base[e] == '\r') {
+        if (next == end_) {  // whether an LF follows is not known yet
+          scanned_ = pos_ = start;
+          return;
+        }
+        next += base[next] == '\n';
+      }
+      spans_[count_++] = Span{start, e};
+      start = next;
+      if (count_ == kBatch) {
+        scanned_ = pos_ = start;
+        return;
+      }
+    }
   }
-  pos_ = static_cast<size_t>(end - text_.data()) + 1;
-  if (*end == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+  pos_ = start;
+  scanned_ = std::max(start, end_);
+}
+
+bool TextReader::ReadLineSlowly(std::string_view& line) {
+  line = {};
+  if (!open_) return false;
+  DropBatch();
+  FindBatch();
+  if (count_ > 0) return ReadLine(line);
+  size_t keep = pos_, begin = 0, end = 0;
+  if (!NextLine(keep, begin, end)) return false;
+  line = std::string_view(buffer_.get() + begin, end - begin);
   return true;
 }
 
+int TextReader::ReadLines(std::string_view* lines, int n) {
+  if (!open_) return 0;
+  DropBatch();
+  // Offsets first: a refill moves the bytes held (by the change of `keep`).
+  size_t local[32];
+  std::vector<size_t> more;
+  size_t* spans = local;
+  if (n > 16) {
+    more.resize(2 * static_cast<size_t>(n));
+    spans = more.data();
+  }
+  size_t keep = pos_;
+  int count = 0;
+  for (; count < n; ++count) {
+    const size_t before = keep;
+    size_t begin = 0, end = 0;
+    const bool more_lines = NextLine(keep, begin, end);
+    for (int i = 0; i < 2 * count; ++i) spans[i] -= before - keep;
+    if (!more_lines) break;
+    spans[2 * count] = begin;
+    spans[2 * count + 1] = end;
+  }
+  for (int i = 0; i < count; ++i)
+    lines[i] = std::string_view(buffer_.get() + spans[2 * i], spans[2 * i + 1] - spans[2 * i]);
+  return count;
+}
+
 std::string TextReader::ReadToEnd() {
-  if (!open_ || pos_ >= text_.size()) return {};
-  std::string rest(text_.substr(pos_));
-  pos_ = text_.size();
+  if (!open_) return {};
+  DropBatch();
+  size_t keep = pos_;
+  while (!eof_) Fill(keep);
+  if (skipLineFeed_) {
+    skipLineFeed_ = false;
+    if (pos_ < end_ && buffer_[pos_] == '\n') ++pos_;
+  }
+  std::string rest(buffer_.get() + pos_, end_ - pos_);
+  pos_ = scanned_ = end_;
   return rest;
 }
 

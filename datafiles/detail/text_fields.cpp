@@ -1,33 +1,39 @@
 #include "text_fields.h"
 
-#include <bit>
-#include <cstdint>
 #include <utility>
 
-#include "../../io/detail/byte_search.h"
 #include "../../io/detail/paths.h"
 #include "../../io/file_error.h"
 
 namespace tavrel::detail {
 
-FieldSplitter::FieldSplitter(std::string separator) : separator_(std::move(separator)) {}
+FieldSplitter::FieldSplitter(std::string separator) : separator_(std::move(separator)) { Settle(); }
 
 FieldSplitter FieldSplitter::AnyOf(std::string characters) {
   FieldSplitter s;
   s.anyOf_ = std::move(characters);
+  s.Settle();
   return s;
 }
 
 FieldSplitter FieldSplitter::DroppingEmpty() const {
   FieldSplitter s = *this;
   s.dropEmpty_ = true;
+  s.Settle();
   return s;
 }
 
 FieldSplitter FieldSplitter::AtMost(size_t n) const {
   FieldSplitter s = *this;
   s.most_ = n;
+  s.Settle();
   return s;
+}
+
+void FieldSplitter::Settle() {
+  oneByte_ = anyOf_.empty() && separator_.size() == 1;
+  byteFields_ = oneByte_ && !dropEmpty_ && most_ == 0;
+  byte_ = oneByte_ ? separator_[0] : '\0';
 }
 
 // The position of the next separator at or after `from` (npos when none), and
@@ -51,44 +57,8 @@ size_t FieldSplitter::Find(std::string_view line, size_t from, size_t& length) c
   return line.find(separator_, from);
 }
 
-namespace {
-
-// Whether the 32-byte scans of a line may run: the bytes after its end up to
-// `readable` cover the last load.
-bool Scannable(std::string_view line, const char* readable) {
-  return readable != nullptr && readable - (line.data() + line.size()) >= 32;
-}
-
-}  // namespace
-
-void FieldSplitter::Split(std::string_view line, std::vector<std::string_view>& fields,
-                          const char* readable) const {
+void FieldSplitter::SplitAny(std::string_view line, std::vector<std::string_view>& fields) const {
   fields.clear();
-  if (separator_.size() == 1 && !dropEmpty_ && most_ == 0) {
-    // The common case in one pass: the separators of 32 bytes at a time as
-    // the bits of a mask, or byte by byte where the line cannot be read past.
-    const char c = separator_[0];
-    const char* start = line.data();
-    const char* const end = start + line.size();
-    if (Scannable(line, readable)) {
-      for (const char* chunk = start; chunk < end; chunk += 32) {
-        for (uint32_t hits = First(Match32(chunk, c), static_cast<size_t>(end - chunk)); hits != 0;
-             hits &= hits - 1) {
-          const char* hit = chunk + std::countr_zero(hits);
-          fields.emplace_back(start, static_cast<size_t>(hit - start));
-          start = hit + 1;
-        }
-      }
-    } else {
-      for (const char* p = start; p < end; ++p) {
-        if (*p != c) continue;
-        fields.emplace_back(start, static_cast<size_t>(p - start));
-        start = p + 1;
-      }
-    }
-    fields.emplace_back(start, static_cast<size_t>(end - start));
-    return;
-  }
   size_t start = 0;
   for (;;) {
     size_t length = 0;
@@ -102,21 +72,11 @@ void FieldSplitter::Split(std::string_view line, std::vector<std::string_view>& 
   }
 }
 
-bool FieldSplitter::SplitAtLast(std::string_view line, std::string_view& before, std::string_view& after,
-                                const char* readable) const {
+bool FieldSplitter::SplitAtLastAny(std::string_view line, std::string_view& before,
+                                   std::string_view& after) const {
   size_t k = std::string_view::npos, length = 0;
   if (!anyOf_.empty()) {
     k = line.find_last_of(anyOf_);
-    length = 1;
-  } else if (separator_.size() == 1 && Scannable(line, readable)) {
-    // The last separator of the line: the highest bit of the last 32-byte
-    // mask that has one.
-    const char* const end = line.data() + line.size();
-    for (const char* chunk = line.data(); chunk < end; chunk += 32) {
-      const uint32_t hits = First(Match32(chunk, separator_[0]), static_cast<size_t>(end - chunk));
-      if (hits != 0)
-        k = static_cast<size_t>(chunk - line.data()) + 31 - static_cast<size_t>(std::countl_zero(hits));
-    }
     length = 1;
   } else if (separator_.size() == 1) {
     k = line.rfind(separator_[0]);

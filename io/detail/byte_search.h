@@ -37,7 +37,9 @@ inline uint32_t Match32(const char* p, char a, char b) {
 inline uint32_t Match32(const char* p, char c) { return Match32(p, c, c); }
 
 // The bits 0..n-1 of a 32-bit mask (all of it from n = 32 on).
-inline uint32_t First(uint32_t mask, std::size_t n) { return n >= 32 ? mask : mask & ((uint32_t{1} << n) - 1); }
+inline uint32_t First(uint32_t mask, std::size_t n) {
+  return n >= 32 ? mask : mask & ((uint32_t{1} << n) - 1);
+}
 
 // Bit i set where p[i] is an ASCII digit, for i in 0..15 (reads p[0..15]).
 inline uint32_t DigitMask16(const char* p) {
@@ -72,9 +74,9 @@ inline constexpr InversePowersOf5 kInversePowersOf5{};
 
 // 16 zero bytes then 16 bytes 0xFF: the 16 bytes from index 16 - k on are
 // 0xFF from their index k on (k = 0..16).
-alignas(32) inline constexpr unsigned char kStep[32] = {
-    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+alignas(32) inline constexpr unsigned char kStep[32] = {0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+                                                        0,   0,   0,   0,   0,   255, 255, 255, 255, 255, 255,
+                                                        255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
 
 }  // namespace byte_search
 

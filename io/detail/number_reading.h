@@ -29,25 +29,26 @@ bool ParseDouble(std::string_view str, const NumberConventions& conventions, Num
 // one that every conventions whose decimal separator is `separator` read from
 // such a text, where their signs are "+" and "-" and no token of theirs can be
 // confused with these bytes (see TolerantReading). A zero carries no sign.
-// Reads 16 bytes from after the sign; branches on no digit.
+// Reads up to 16 bytes past `end`; branches on no digit.
 inline bool ShortDecimal(const char* p, const char* end, double& value, char& separator) {
   static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const bool negative = p < end && *p == '-';
-  p += p < end && (*p == '-' || *p == '+');
+  const char sign = *p;  // readable even past the end
+  const bool negative = sign == '-';
+  p += (negative || sign == '+') && p < end;
   const ptrdiff_t n = end - p;
   if (n > 16) return false;
-  const uint32_t inside = (uint32_t{1} << n) - 1;
-  const uint32_t others = inside & ~DigitMask16(p);
+  const uint32_t others = ((uint32_t{1} << n) - 1) & ~DigitMask16(p);
   const int k = std::countr_zero(others | (uint32_t{1} << n));  // the digits before the separator
   const int digits = static_cast<int>(n) - (others != 0);
   separator = others != 0 ? p[k] : '\0';
-  if ((others & (others - 1)) != 0 || digits == 0 || (others != 0 && separator != '.' && separator != ','))
-    return false;
+  // At most one other byte, "." or "," (0x2E, 0x2C: equal but for bit 1).
+  if ((others & (others - 1)) != 0 || digits == 0 || (others != 0 && (separator & ~2) != ',')) return false;
   const uint64_t m = JoinedDigits16(p, k, static_cast<int>(n));
   if (m > (uint64_t{1} << 53)) return false;
-  const double v = static_cast<double>(m) / kPow10[digits - k];
-  value = negative && m != 0 ? -v : v;
+  // Signed before the conversion, so that a zero carries no sign.
+  const int64_t s = negative ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
+  value = static_cast<double>(s) / kPow10[digits - k];
   return true;
 }
 

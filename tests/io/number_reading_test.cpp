@@ -68,7 +68,8 @@ class TextMaker {
     if (OneIn(10)) s += kSpaces[Next(4)];
     if (OneIn(15)) {
       // A near-miss: one byte replaced or inserted.
-      static const char kOdd[] = {'x', 'e', '.', ',', '-', '\0', '\n', '\x80', '\xFF', '9', '#', ')', ';', '\t', '/'};
+      static const char kOdd[] = {'x',    'e', '.', ',', '-', '\0', '\n', '\x80',
+                                  '\xFF', '9', '#', ')', ';', '\t', '/'};
       const size_t at = Next(s.size() + 1);
       const char c = kOdd[Next(sizeof kOdd)];
       if (at < s.size() && OneIn(2)) {
@@ -86,16 +87,78 @@ class TextMaker {
 
 // Texts written out by hand: the limits of the quick paths and of the double range.
 const std::vector<std::string>& Edges() {
-  static const std::vector<std::string> edges = {
-      "", "-", "+", ".", ",", "-.", "0", "-0", "+0", "-0.0", "0,000", "00000000", "-00000000.00000000",
-      "5.", ".5", "-,5", "12345678", "123456789", "12345678.12345678", "1234567.123456789",
-      "9007199254740992", "9007199254740993", "9007199254740991", "900719925474099.3", "0.9007199254740993",
-      "9999999999999999", "1.000000000000000", "0.000000000000001", "12345678901234567890",
-      "1e22", "1e23", "1e-22", "1e-23", "4.9e-324", "2.4703282292062327e-324", "2.4703282292062328e-324",
-      "1e-400", "-1e-400", "1.7976931348623157e308", "1.7976931348623159e308", "1e309", "2.2250738585072014e-308",
-      "2.2250738585072011e-308", "0.1", "0.2", "0.3", "1002.6313", "12499.995", "1E-05", "1.5E+20",
-      "1e", "1e+", "e5", "1 5", " 1", "1 ", "\t-2,5\r", "1,000.5", "1.000,5", "1,0,0", "(2.5)", "2.5-",
-      "$1.5", "1,5 \xE2\x82\xAC", "1\xC2\xA0" "234,5", "0x10", "inf", "NaN", "1.2.3", "1,2,3", "٣"};
+  static const std::vector<std::string> edges = {"",
+                                                 "-",
+                                                 "+",
+                                                 ".",
+                                                 ",",
+                                                 "-.",
+                                                 "0",
+                                                 "-0",
+                                                 "+0",
+                                                 "-0.0",
+                                                 "0,000",
+                                                 "00000000",
+                                                 "-00000000.00000000",
+                                                 "5.",
+                                                 ".5",
+                                                 "-,5",
+                                                 "12345678",
+                                                 "123456789",
+                                                 "12345678.12345678",
+                                                 "1234567.123456789",
+                                                 "9007199254740992",
+                                                 "9007199254740993",
+                                                 "9007199254740991",
+                                                 "900719925474099.3",
+                                                 "0.9007199254740993",
+                                                 "9999999999999999",
+                                                 "1.000000000000000",
+                                                 "0.000000000000001",
+                                                 "12345678901234567890",
+                                                 "1e22",
+                                                 "1e23",
+                                                 "1e-22",
+                                                 "1e-23",
+                                                 "4.9e-324",
+                                                 "2.4703282292062327e-324",
+                                                 "2.4703282292062328e-324",
+                                                 "1e-400",
+                                                 "-1e-400",
+                                                 "1.7976931348623157e308",
+                                                 "1.7976931348623159e308",
+                                                 "1e309",
+                                                 "2.2250738585072014e-308",
+                                                 "2.2250738585072011e-308",
+                                                 "0.1",
+                                                 "0.2",
+                                                 "0.3",
+                                                 "1002.6313",
+                                                 "12499.995",
+                                                 "1E-05",
+                                                 "1.5E+20",
+                                                 "1e",
+                                                 "1e+",
+                                                 "e5",
+                                                 "1 5",
+                                                 " 1",
+                                                 "1 ",
+                                                 "\t-2,5\r",
+                                                 "1,000.5",
+                                                 "1.000,5",
+                                                 "1,0,0",
+                                                 "(2.5)",
+                                                 "2.5-",
+                                                 "$1.5",
+                                                 "1,5 \xE2\x82\xAC",
+                                                 "1\xC2\xA0"
+                                                 "234,5",
+                                                 "0x10",
+                                                 "inf",
+                                                 "NaN",
+                                                 "1.2.3",
+                                                 "1,2,3",
+                                                 "٣"};
   return edges;
 }
 
@@ -115,8 +178,10 @@ std::vector<NumberConventions> Sets() {
 bool Reference(std::string_view text, const NumberConventions* current, double& value) {
   return (current != nullptr &&
           TolerantReading::ReadDouble(text, *current, NumberStyle::kPlain, false, value)) ||
-         TolerantReading::ReadDouble(text, TolerantReading::French(), NumberStyle::kPermissive, false, value) ||
-         TolerantReading::ReadDouble(text, TolerantReading::English(), NumberStyle::kPermissive, false, value);
+         TolerantReading::ReadDouble(text, TolerantReading::French(), NumberStyle::kPermissive, false,
+                                     value) ||
+         TolerantReading::ReadDouble(text, TolerantReading::English(), NumberStyle::kPermissive, false,
+                                     value);
 }
 
 uint64_t Bits(double v) {
@@ -206,7 +271,8 @@ TEST(QuickNumberReading, GivesTheScannersResultOnEveryShortShape) {
     for (int point = -1; point <= digits; ++point) {
       for (int round = 0; round < 30; ++round) {
         std::string text = round % 3 == 0 ? "-" : "";
-        const std::string d = round == 0 ? std::string(static_cast<size_t>(digits), '9') : maker.Digits(digits);
+        const std::string d =
+            round == 0 ? std::string(static_cast<size_t>(digits), '9') : maker.Digits(digits);
         for (int i = 0; i < digits; ++i) {
           if (i == point) text += round % 2 ? ',' : '.';
           text += d[static_cast<size_t>(i)];
