@@ -44,6 +44,10 @@ struct Output {
   std::string dtype;
   std::vector<long long> shape;
   std::vector<char> raw;
+  // Work that only lays the result out for writing (a copy into `raw` of
+  // what the operation returned), which ops_tool runs after the timing and
+  // the memory measurement, as the peers' results are compared untimed.
+  std::function<void(Output&)> finish;
 
   // Sets the raw result from a container of any depth (VD, V2D, V3I, ...).
   template <typename C>

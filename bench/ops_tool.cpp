@@ -226,6 +226,7 @@ int main(int argc, char** argv) {
   }
   ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   const long long peak = PeakRssBytes();
+  if (result.finish) result.finish(result);
   // Further runs: each result is dropped before the next run starts.
   for (int r = 1; r < repeat; ++r) {
     Output scratch;

@@ -55,10 +55,11 @@ Walk WalkRecords(TextReader& reader, Handler& handler) try {
 
 enum class Opened { kMissing, kOpen, kRefused };
 
-// Opens a curve file for a locked read. A folder counts as a missing file.
+// Opens a curve file for a read locked until its end. A folder counts as a
+// missing file.
 Opened OpenCur(const std::string& fn, TextReader& reader) {
   if (!detail::IsExistingFile(fn)) return Opened::kMissing;
-  return reader.OpenLocked(fn) ? Opened::kOpen : Opened::kRefused;
+  return reader.OpenLocked(fn, TextReader::LockSpan::kReading) ? Opened::kOpen : Opened::kRefused;
 }
 
 uint8_t LowByte(int v) { return static_cast<uint8_t>(static_cast<unsigned>(v) & 0xFFu); }

@@ -493,11 +493,13 @@ bool TextReader::NextLine(size_t& keep, size_t& begin, size_t& end) {
   }
 }
 
-bool TextReader::Open(const std::string& path) { return Load(path, false); }
+bool TextReader::Open(const std::string& path) { return Load(path, false, false); }
 
-bool TextReader::OpenLocked(const std::string& path) { return Load(path, true); }
+bool TextReader::OpenLocked(const std::string& path, LockSpan span) {
+  return Load(path, true, span == LockSpan::kOpening);
+}
 
-bool TextReader::Load(const std::string& path, bool locked) {
+bool TextReader::Load(const std::string& path, bool locked, bool whole) {
   Close();
   error_.clear();
   encoding_ = TextEncoding::kUtf8;
@@ -526,11 +528,10 @@ bool TextReader::Load(const std::string& path, bool locked) {
   try {
     // The first piece, sized by the file (one byte more, to see the end) up
     // to the usual piece, and at least the bytes that tell a byte-order mark;
-    // a locked reading takes the whole file, and so releases the lock before
-    // it returns.
+    // or the whole file.
     const size_t size = static_cast<size_t>(st.st_size) + 1;
-    Reserve(locked ? size : std::min(size, kPiece));
-    while ((locked || read_ < 4) && !eof_) {
+    Reserve(whole ? size : std::min(size, kPiece));
+    while ((whole || read_ < 4) && !eof_) {
       Reserve(1);
       ReadSome();
     }

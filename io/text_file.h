@@ -99,8 +99,8 @@ enum class TextEncoding { kUtf8, kUtf8Bom, kUtf16LE, kUtf16BE, kUtf32LE, kUtf32B
 // UTF-8 is read in pieces as the lines are asked for, into one buffer that
 // holds a piece and the line being read (so memory stays small whatever the
 // file's size) and is checked as it comes; the file stays open until its end
-// has been read or the reader is closed. A locked reading, and the other
-// encodings, read the file whole when it is opened. The file is never
+// has been read or the reader is closed. A reading locked while opening, and
+// the other encodings, read the file whole when it is opened. The file is never
 // changed; cost linear in its size.
 class TextReader {
  public:
@@ -119,16 +119,19 @@ class TextReader {
   // when it is not a regular file or cannot be opened or read (a FIFO is never
   // waited on).
   bool Open(const std::string& path);
-  // As `Open`, but the file is read whole under a shared whole-file lock,
-  // released before the call returns, so that a writer that locks (an
-  // exclusive lock) cannot change it meanwhile; other locking readers read it
-  // at the same time, and readers that do not lock are never kept out. The
-  // file is opened for reading only, so a read-only file is read. The lock is
-  // an advisory open-file-description lock: it also excludes the locking
-  // writers of the same process. Never waits: false when a writer holds the
-  // lock, or when the file cannot be opened or read. The lock is released
-  // before the file is closed.
-  bool OpenLocked(const std::string& path);
+  // As `Open`, but under a shared whole-file lock, so that a writer that
+  // locks (an exclusive lock) cannot change the file meanwhile; other locking
+  // readers read it at the same time, and readers that do not lock are never
+  // kept out. kOpening reads the file whole and releases the lock before the
+  // call returns; kReading reads it a piece at a time and holds the lock
+  // until the end of the file has been read or the reader is closed. The file
+  // is opened for reading only, so a read-only file is read. The lock is an
+  // advisory open-file-description lock: it also excludes the locking writers
+  // of the same process. Never waits: false when a writer holds the lock, or
+  // when the file cannot be opened or read. The lock is released before the
+  // file is closed.
+  enum class LockSpan { kOpening, kReading };
+  bool OpenLocked(const std::string& path, LockSpan span = LockSpan::kOpening);
   // A reader over bytes the caller read itself.
   static TextReader FromBytes(std::string_view bytes);
   // Releases the lock and closes the file; nothing is open afterwards.
@@ -159,7 +162,7 @@ class TextReader {
   const std::string& Error() const { return error_; }
 
  private:
-  bool Load(const std::string& path, bool locked);
+  bool Load(const std::string& path, bool locked, bool whole);
   // ReadLine when no line of the batch is left: finds the next batch, or
   // reads the next piece.
   bool ReadLineSlowly(std::string_view& line);
