@@ -1,5 +1,6 @@
 // CUR readers: one walk over the records of the file, shared by the four
 // readers, each of which keeps what it reads from the records it cares about.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -87,13 +88,14 @@ class CurveHandler {
     g_.push_back(LowByte(detail::PlainLocaleInt(lines[2], locale)));
     b_.push_back(LowByte(detail::PlainLocaleInt(lines[3], locale)));
     a_.push_back(LowByte(detail::PlainLocaleInt(lines[4], locale)));
-    curves_.emplace_back();
+    NewCurve();
     return Next::kGoOn;
   }
 
   // Moves the curves that hold an x value and every style into the outputs.
   void Give(std::vector<VD>& tabx, std::vector<VD>& taby, VI& tabt, VUC& tabR, VUC& tabG, VUC& tabB,
             VUC& tabA) {
+    Settle(curves_.back());
     tabx.clear();
     taby.clear();
     for (auto& [x, y] : curves_) {
@@ -111,6 +113,25 @@ class CurveHandler {
  private:
   detail::NumberRule rule_;
   detail::FieldSplitter split_;
+  // Opens the next pending curve, with room for as many points as the last
+  // one holds: curves of one file tend to have one length, and a vector
+  // that grows to it copies each point about once more.
+  void NewCurve() {
+    auto& last = curves_.back();
+    Settle(last);
+    const size_t hint = std::max(last.first.size(), last.second.size());
+    curves_.emplace_back();
+    curves_.back().first.reserve(hint);
+    curves_.back().second.reserve(hint);
+  }
+  // A curve that kept less than half the room it was given gives the rest
+  // back (a short curve after a long one), so that the room never adds up.
+  static void Settle(std::pair<VD, VD>& curve) {
+    for (VD* v : {&curve.first, &curve.second}) {
+      if (v->capacity() > 2 * v->size() + 16) v->shrink_to_fit();
+    }
+  }
+
   std::vector<std::pair<VD, VD>> curves_;  // the pending curves, the first one before any "NEW"
   VI t_;
   VUC r_, g_, b_, a_;

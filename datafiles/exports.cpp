@@ -4,9 +4,12 @@
 // masks).
 #include "exports.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <initializer_list>
 #include <limits>
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -53,12 +56,43 @@ const std::string_view* FieldOf(const std::vector<std::string_view>& fields, lon
   return &fields[static_cast<size_t>(field)];
 }
 
+// Room in each of `columns` for the lines that seem to be left, from the
+// bytes of the lines read so far (`lines` lines since `left` bytes were
+// left): a column that grows to its length copies each value about once
+// more. A value takes two bytes at least (a digit and what ends it), which
+// bounds the guess; room that cannot be had is not taken.
+void GiveRoom(std::initializer_list<VD*> columns, const TextReader& reader, size_t lines, size_t left) {
+  const size_t used = left - reader.BytesLeft();
+  if (used == 0) return;
+  const double guess = static_cast<double>(lines) * static_cast<double>(reader.BytesLeft()) / used;
+  const size_t more = static_cast<size_t>(std::min(guess, reader.BytesLeft() / 2.0)) + 16;
+  try {
+    for (VD* c : columns) c->reserve(c->size() + more);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+// A column that kept less than half its room gives the rest back.
+void TakeBackRoom(std::initializer_list<VD*> columns) {
+  for (VD* c : columns) {
+    if (c->capacity() > 2 * c->size() + 16) c->shrink_to_fit();
+  }
+}
+
+// The lines read before the columns are given room.
+constexpr size_t kLinesBeforeRoom = 1024;
+
 // Reads every remaining line of `reader` by `rules`: each column appends its
 // field when the number rule reads it.
 void ReadDataLines(TextReader& reader, const DataRules& rules, const NumberRule& number) {
   std::string_view line;
   std::vector<std::string_view> fields;
+  const size_t left = reader.BytesLeft();
+  size_t lines = 0;
   while (reader.ReadLine(line)) {
+    if (++lines == kLinesBeforeRoom) {
+      for (const Column& c : rules.columns) GiveRoom({c.out}, reader, lines, left);
+    }
     const char* const readable = detail::ReadableAfter(line);
     rules.splitter.Split(line, fields, readable);
     if (fields.size() <= rules.stopAtFields) return;
@@ -76,6 +110,7 @@ void ReadDataLines(TextReader& reader, const DataRules& rules, const NumberRule&
       if (double v = 0; number.Read(*f, v, readable)) c.out->push_back(v);
     }
   }
+  for (const Column& c : rules.columns) TakeBackRoom({c.out});
 }
 
 // What finding the start of the data gave.
@@ -209,8 +244,10 @@ std::string LectureARW(const std::string& fn, VD& _tabMinute, VD& _tabIntensity)
     const NumberRule number = NumberRule::WithLocale(), bare = NumberRule::FrenchThenEnglish();
     const FieldSplitter cuts[] = {FieldSplitter(";"), FieldSplitter("\t"), FieldSplitter(" ")};
     double index = 0.0;
+    const size_t left = reader.BytesLeft();
     for (; more; more = reader.ReadLine(line)) {
-      ++dataLines;
+      if (++dataLines == static_cast<long long>(kLinesBeforeRoom))
+        GiveRoom({&x, &y}, reader, kLinesBeforeRoom, left);
       const char* const readable = detail::ReadableAfter(line);
       std::string_view before, after;
       bool cut = false;
@@ -228,6 +265,7 @@ std::string LectureARW(const std::string& fn, VD& _tabMinute, VD& _tabIntensity)
         index += 1.0;
       }
     }
+    TakeBackRoom({&x, &y});
   }
   _tabMinute = std::move(x);
   _tabIntensity = std::move(y);

@@ -577,31 +577,35 @@ void TextReader::DropBatch() {
 void TextReader::FindBatch() {
   next_ = count_ = 0;
   if (skipLineFeed_) return;  // NextLine settles the line feed first
-  const char* base = buffer_.get();
-  size_t start = pos_;
-  for (size_t p = scanned_; p < end_; p += 32) {
-    for (uint32_t ends = detail::First(detail::Match32(base + p, '\r', '\n'), end_ - p); ends != 0;
-         ends &= ends - 1) {
-      const size_t e = p + static_cast<size_t>(std::countr_zero(ends));
-      if (e < start) continue;  // the LF of a CR LF
+  // Locals, which the stores into the batch cannot alias.
+  const char* const base = buffer_.get();
+  const size_t end = end_;
+  Span* const spans = spans_;
+  size_t start = pos_, scan = scanned_;
+  int count = 0;
+  for (; scan < end && count < kBatch; scan += 32) {
+    // The line ends of 32 bytes, less the LF of each CR LF among them.
+    const uint32_t cr = detail::Match32(base + scan, '\r'), lf = detail::Match32(base + scan, '\n');
+    for (uint32_t ends = detail::First(cr | (lf & ~(cr << 1)), end - scan); ends != 0; ends &= ends - 1) {
+      const size_t e = scan + static_cast<size_t>(std::countr_zero(ends));
+      if (e < start) continue;  // the LF of a CR LF across two loads
       size_t next = e + 1;
       if (base[e] == '\r') {
-        if (next == end_) {  // whether an LF follows is not known yet
+        if (next == end) {  // whether an LF follows is not known yet
+          count_ = count;
           scanned_ = pos_ = start;
           return;
         }
         next += base[next] == '\n';
       }
-      spans_[count_++] = Span{start, e};
+      spans[count++] = Span{start, e};
       start = next;
-      if (count_ == kBatch) {
-        scanned_ = pos_ = start;
-        return;
-      }
+      if (count == kBatch) break;
     }
   }
+  count_ = count;
   pos_ = start;
-  scanned_ = std::max(start, end_);
+  scanned_ = count == kBatch ? start : std::max(start, end);
 }
 
 bool TextReader::ReadLineSlowly(std::string_view& line) {

@@ -157,6 +157,9 @@ class TextReader {
   int ReadLines(std::string_view* lines, int n);
   // The rest of the text from the current position, line ends included.
   std::string ReadToEnd();
+  // About how many bytes are left to read: those held after the current
+  // position and those the file held beyond them when it was opened.
+  size_t BytesLeft() const { return read_ - (next_ < count_ ? spans_[next_].begin : pos_) + expected_; }
 
   TextEncoding Encoding() const { return encoding_; }
   const std::string& Error() const { return error_; }

@@ -82,15 +82,17 @@ alignas(32) inline constexpr unsigned char kStep[32] = {0,   0,   0,   0,   0,  
 
 // The integer whose decimal digits are p[0..k) followed by p[k+1..n) (k < n:
 // the byte at k, a separator, is left out; k == n: all n), n <= 16, each of
-// these bytes an ASCII digit; reads p[0..15]. The digits are packed without
-// the separator, at the front, zeros after them, and combined in pairs, fours
-// and eights by multiply-adds into the 16-digit integer d; d is the wanted
-// integer times 10^z (z the zeros appended), and an exact division by 10^z
-// is a shift and a multiplication by the inverse of 5^z.
-inline uint64_t JoinedDigits16(const char* p, int k, int n) {
+// these bytes an ASCII digit, except p[0] when `skipFirst` (a sign, read as
+// a leading zero); reads p[0..15]. The digits are packed without the
+// separator, at the front, zeros after them, and combined in pairs, fours and
+// eights by multiply-adds into the 16-digit integer d; d is the wanted
+// integer times 10^z (z the zeros appended), and an exact division by 10^z is
+// a shift and a multiplication by the inverse of 5^z.
+inline uint64_t JoinedDigits16(const char* p, int k, int n, bool skipFirst) {
   const int digits = n - (k < n ? 1 : 0), z = 16 - digits;
 #if defined(__SSE2__)
-  const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+  __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+  d = _mm_andnot_si128(_mm_cvtsi32_si128(skipFirst ? 0xFF : 0), d);
   // From index k on, each byte takes its right neighbour; from `digits` on, zeros.
   const __m128i fromK = _mm_loadu_si128(reinterpret_cast<const __m128i*>(byte_search::kStep + 16 - k));
   const __m128i fromEnd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(byte_search::kStep + 16 - digits));
@@ -108,7 +110,7 @@ inline uint64_t JoinedDigits16(const char* p, int k, int n) {
 #else
   (void)z;
   uint64_t m = 0;
-  for (int i = 0; i < n; ++i) {
+  for (int i = skipFirst ? 1 : 0; i < n; ++i) {
     if (i != k) m = m * 10 + static_cast<uint64_t>(p[i] - '0');
   }
   return m;

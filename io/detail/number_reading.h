@@ -20,34 +20,37 @@ bool ParseInt(std::string_view str, const NumberConventions& conventions, Number
 bool ParseDouble(std::string_view str, const NumberConventions& conventions, NumberStyle style,
                  double& value);
 
-// The value of [p, end) when it is a short decimal text: an optional "+" or
-// "-", then at most 16 bytes that are digits (one at least) and at most one
-// "." or ",", which goes to `separator` (0 when there is none); nothing else,
-// and the digits make an integer m <= 2^53. False for any other text, which
-// this neither reads nor rejects. m and 10^k (k decimals) are exact doubles,
-// so the one division rounds correctly (Clinger's fast path): the value is the
-// one that every conventions whose decimal separator is `separator` read from
-// such a text, where their signs are "+" and "-" and no token of theirs can be
+// The value of [p, end) when it is a short decimal text of at most 16 bytes:
+// an optional "+" or "-", then digits (one at least) and at most one "." or
+// ",", which goes to `separator` (0 when there is none); nothing else, and the
+// digits make an integer m <= 2^53. False for any other text, which this
+// neither reads nor rejects. m and 10^k (k decimals) are exact doubles, so the
+// one division rounds correctly (Clinger's fast path): the value is the one
+// that every conventions whose decimal separator is `separator` read from such
+// a text, where their signs are "+" and "-" and no token of theirs can be
 // confused with these bytes (see TolerantReading). A zero carries no sign.
+//
+// The sign is read as a leading zero, so that the loads do not wait for it.
 // Reads up to 16 bytes past `end`; branches on no digit.
 inline bool ShortDecimal(const char* p, const char* end, double& value, char& separator) {
   static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const char sign = *p;  // readable even past the end
-  const bool negative = sign == '-';
-  p += (negative || sign == '+') && p < end;
+  const char first = *p;  // readable even past the end
+  const bool sign = first == '-' || first == '+';
   const ptrdiff_t n = end - p;
   if (n > 16) return false;
-  const uint32_t others = ((uint32_t{1} << n) - 1) & ~DigitMask16(p);
-  const int k = std::countr_zero(others | (uint32_t{1} << n));  // the digits before the separator
-  const int digits = static_cast<int>(n) - (others != 0);
+  const uint32_t others = ((uint32_t{1} << n) - 1) & ~(DigitMask16(p) | static_cast<uint32_t>(sign));
+  const int k = std::countr_zero(others | (uint32_t{1} << n));  // the bytes before the separator
+  const int digits = static_cast<int>(n) - (others != 0);       // a sign counted as a digit
   separator = others != 0 ? p[k] : '\0';
   // At most one other byte, "." or "," (0x2E, 0x2C: equal but for bit 1).
-  if ((others & (others - 1)) != 0 || digits == 0 || (others != 0 && (separator & ~2) != ',')) return false;
-  const uint64_t m = JoinedDigits16(p, k, static_cast<int>(n));
+  if ((others & (others - 1)) != 0 || digits - static_cast<int>(sign) <= 0 ||
+      (others != 0 && (separator & ~2) != ','))
+    return false;
+  const uint64_t m = JoinedDigits16(p, k, static_cast<int>(n), sign);
   if (m > (uint64_t{1} << 53)) return false;
   // Signed before the conversion, so that a zero carries no sign.
-  const int64_t s = negative ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
+  const int64_t s = first == '-' ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
   value = static_cast<double>(s) / kPow10[digits - k];
   return true;
 }
