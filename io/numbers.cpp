@@ -549,9 +549,8 @@ TolerantReading::TolerantReading(const NumberConventions* current)
   const NumberConventions* sets[] = {current, &FrenchSet(), &EnglishSet()};
   const NumberStyle styles[] = {NumberStyle::kPlain, NumberStyle::kPermissive, NumberStyle::kPermissive};
   const int first = current != nullptr ? 0 : 1;
-  shortWhole_ = ReadsShortDecimals(sets + first, styles + first, 3 - first, '\0');
-  shortPoint_ = ReadsShortDecimals(sets + first, styles + first, 3 - first, '.');
-  shortComma_ = ReadsShortDecimals(sets + first, styles + first, 3 - first, ',');
+  for (char separator : {'\0', '.', ','})
+    short_[ShortIndex(separator)] = ReadsShortDecimals(sets + first, styles + first, 3 - first, separator);
 }
 
 bool TolerantReading::Attempts(std::string_view text, double& value, const char* readable) const {

@@ -76,9 +76,7 @@ class TolerantReading {
     const char* end = text.data() + text.size();
     char separator = '\0';
     if (readable != nullptr && readable - end >= 16 && ShortDecimal(text.data(), end, value, separator) &&
-        (separator == '\0'  ? shortWhole_
-         : separator == '.' ? shortPoint_
-                            : shortComma_))
+        short_[ShortIndex(separator)])
       return true;
     return Attempts(text, value, readable);
   }
@@ -99,9 +97,12 @@ class TolerantReading {
   // The three attempts, each by ReadDouble.
   bool Attempts(std::string_view text, double& value, const char* readable) const;
 
+  // The place of a separator that ShortDecimal gives (0, "." or ",") in short_.
+  static int ShortIndex(char separator) { return (separator >> 1) & 3; }
+
   const NumberConventions* current_;
   bool quickCurrent_, quickFrench_, quickEnglish_;  // which sets the quick path serves
-  bool shortWhole_, shortPoint_, shortComma_;       // which short texts ShortDecimal reads for the attempts
+  bool short_[4] = {};  // by ShortIndex: the short texts that ShortDecimal reads for the attempts
 };
 
 }  // namespace tavrel::detail
