@@ -34,7 +34,17 @@ inline uint32_t Match32(const char* p, char a, char b) {
 }
 
 // Bit i set where p[i] is `c`, for i in 0..31 (reads p[0..31]).
-inline uint32_t Match32(const char* p, char c) { return Match32(p, c, c); }
+inline uint32_t Match32(const char* p, char c) {
+#if defined(__SSE2__)
+  const __m128i vc = _mm_set1_epi8(c);
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, vc))) |
+         (static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, vc))) << 16);
+#else
+  return Match32(p, c, c);
+#endif
+}
 
 // The bits 0..n-1 of a 32-bit mask (all of it from n = 32 on).
 inline uint32_t First(uint32_t mask, std::size_t n) {

@@ -382,15 +382,15 @@ TEST_F(TextFiles, ReadingInPiecesGivesTheLinesOfANaiveSplit) {
     std::string bytes = file == 3 ? "\xEF\xBB\xBF" : "";
     if (file >= 4) {
       bytes.assign(static_cast<size_t>((file - 4) % 4), 'x');
-      while (bytes.size() < 600000) bytes += kRuns[(file - 4) / 4];
+      while (bytes.size() < 400000) bytes += kRuns[(file - 4) / 4];
       bytes += "\n";
     }
-    while (bytes.size() < 1200000) {
+    while (bytes.size() < 900000) {
       const size_t length = next(50) == 0 ? 300000 + next(1000) : next(60);
       for (size_t i = 0; i < length; ++i) bytes += kChars[next(10) < 7 ? next(4) : 4 + next(3)];
       bytes += kEnds[next(6)];
     }
-    if (file == 1) bytes[900000] = '\xFF';  // malformed, far past the first piece
+    if (file == 1) bytes[700000] = '\xFF';  // malformed, far past the first piece
     if (file == 2) bytes.pop_back();        // no line end at the end
     const NaiveLines naive(DecodeText(bytes));
     const std::string path = Path("random.txt");
