@@ -47,7 +47,17 @@ inline bool ShortDecimal(const char* p, const char* end, double& value, char& se
   if ((others & (others - 1)) != 0 || digits - static_cast<int>(sign) <= 0 ||
       (others != 0 && (separator & ~2) != ','))
     return false;
-  const uint64_t m = JoinedDigits16(p, k, static_cast<int>(n), sign);
+  uint64_t m;
+  if (digits <= 8) {
+    // Eight digits at most: the bytes before the separator, then those after
+    // it one further on, in one word.
+    const uint64_t w0 =
+        Load8(p) ^ (sign ? static_cast<uint64_t>(static_cast<unsigned char>(first) ^ '0') : 0);
+    const uint64_t from = k >= 8 ? 0 : ~uint64_t{0} << (8 * k);
+    m = DigitsValue((w0 & ~from) | (Load8(p + 1) & from), digits);
+  } else {
+    m = JoinedDigits16(p, k, static_cast<int>(n), sign);
+  }
   if (m > (uint64_t{1} << 53)) return false;
   // Signed before the conversion, so that a zero carries no sign.
   const int64_t s = first == '-' ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
