@@ -583,12 +583,14 @@ void TextReader::FindBatch() {
   Span* const spans = spans_;
   size_t start = pos_, scan = scanned_;
   int count = 0;
+  uint32_t crBefore = 0;  // a CR ends the 32 bytes before: an LF first is its LF
   for (; scan < end && count < kBatch; scan += 32) {
     // The line ends of 32 bytes, less the LF of each CR LF among them.
     const uint32_t cr = detail::Match32(base + scan, '\r'), lf = detail::Match32(base + scan, '\n');
-    for (uint32_t ends = detail::First(cr | (lf & ~(cr << 1)), end - scan); ends != 0; ends &= ends - 1) {
-      const size_t e = scan + static_cast<size_t>(std::countr_zero(ends));
-      if (e < start) continue;  // the LF of a CR LF across two loads
+    const uint32_t ends = detail::First(cr | (lf & ~((cr << 1) | crBefore)), end - scan);
+    crBefore = cr >> 31;
+    for (uint32_t left = ends; left != 0; left &= left - 1) {
+      const size_t e = scan + static_cast<size_t>(std::countr_zero(left));
       size_t next = e + 1;
       if (base[e] == '\r') {
         if (next == end) {  // whether an LF follows is not known yet
