@@ -173,16 +173,18 @@ class TextReader {
   void FindBatch();
   // Gives up what is left of the batch: pos_ is where the next line starts.
   void DropBatch();
-  // The next line as offsets into the buffer, keeping the bytes from `keep`
-  // on when the buffer is refilled (`keep` and `line` move with them).
+  // The next line as offsets [begin, end) into the buffer, keeping the bytes
+  // from `keep` on when the buffer is refilled (`keep` moves with them).
   bool NextLine(size_t& keep, size_t& begin, size_t& end);
   // Reads the next piece of the file after the bytes from `keep` on, which
   // move to the front of the buffer (`keep` becomes 0).
   void Fill(size_t& keep);
-  // Checks the bytes read since the last check; hands the rest of the file to
-  // the whole-text decoding at the first malformed sequence.
+  // Checks the bytes read since the last check; a sequence cut by the end of
+  // the bytes read waits for the next piece; at the first malformed one the
+  // rest of the file is read and repaired at once.
   void Check();
-  // Reads what is left of the file, then decodes it whole.
+  // Reads what is left of the file, then repairs what follows the bytes
+  // checked (each malformed sequence becomes U+FFFD).
   void ReadRestAndDecode();
   // Ensures room for `more` bytes after those held, and the padding.
   void Reserve(size_t more);
