@@ -49,16 +49,16 @@ inline bool ShortDecimal(const char* p, const char* end, double& value, char& se
     return false;
   uint64_t m;
   if (digits <= 8) {
-    // Eight digits at most: the bytes before the separator, then those after
-    // it one further on, in one word.
+    // Eight digits at most (below 2^53): the bytes before the separator, then
+    // those after it one further on, in one word.
     const uint64_t w0 =
         Load8(p) ^ (sign ? static_cast<uint64_t>(static_cast<unsigned char>(first) ^ '0') : 0);
     const uint64_t from = k >= 8 ? 0 : ~uint64_t{0} << (8 * k);
     m = DigitsValue((w0 & ~from) | (Load8(p + 1) & from), digits);
   } else {
     m = JoinedDigits16(p, k, static_cast<int>(n), sign);
+    if (m > (uint64_t{1} << 53)) return false;
   }
-  if (m > (uint64_t{1} << 53)) return false;
   // Signed before the conversion, so that a zero carries no sign.
   const int64_t s = first == '-' ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
   value = static_cast<double>(s) / kPow10[digits - k];
@@ -86,7 +86,7 @@ class TolerantReading {
     const char* end = text.data() + text.size();
     char separator = '\0';
     if (readable != nullptr && readable - end >= 16 && ShortDecimal(text.data(), end, value, separator) &&
-        short_[ShortIndex(separator)])
+        short_[ShortIndex(separator)]) [[likely]]
       return true;
     return Attempts(text, value, readable);
   }
