@@ -110,6 +110,8 @@ class TextReader {
   // many readable bytes, which the wide scans of its fields may load.
   static constexpr size_t kPadding = 64;
 
+  // A reader with nothing open. Readers move (the lock and the file go with
+  // them) and are not copied.
   TextReader();
   ~TextReader();
   TextReader(TextReader&& other) noexcept;
@@ -121,6 +123,9 @@ class TextReader {
   // when it is not a regular file or cannot be opened or read (a FIFO is never
   // waited on).
   bool Open(const std::string& path);
+  // How long OpenLocked holds its lock: while the file is opened and read
+  // whole (kOpening), or until its end has been read (kReading).
+  enum class LockSpan { kOpening, kReading };
   // As `Open`, but under a shared whole-file lock, so that a writer that
   // locks (an exclusive lock) cannot change the file meanwhile; other locking
   // readers read it at the same time, and readers that do not lock are never
@@ -132,7 +137,6 @@ class TextReader {
   // of the same process. Never waits: false when a writer holds the lock, or
   // when the file cannot be opened or read. The lock is released before the
   // file is closed.
-  enum class LockSpan { kOpening, kReading };
   bool OpenLocked(const std::string& path, LockSpan span = LockSpan::kOpening);
   // A reader over bytes the caller read itself.
   static TextReader FromBytes(std::string_view bytes);

@@ -16,9 +16,11 @@ import tavrel
 # Declarations without a Python form of that name: operators (numpy's a - b
 # serves), raw row pointers (numpy.asarray(surface) gives the pixels),
 # complex numbers (Python's complex), and the accessors of FileError (the
-# OSError's filename, strerror and errno).
+# OSError's filename, strerror and errno), and batches of line views
+# (ReadLine in a loop serves).
 NOT_BOUND = {(".", "operator-"), ("Bitmap", "row"), ("Bitmap", "BytesPerPixel"), ("CompX", "init"),
-             ("FileError", "path"), ("FileError", "reason"), ("FileError", "code"), ("Surface", "row")}
+             ("FileError", "path"), ("FileError", "reason"), ("FileError", "code"), ("Surface", "row"),
+             ("TextReader", "ReadLines")}
 
 
 def test_help_shows_the_header_comment(capsys):
