@@ -45,9 +45,10 @@ struct Output {
   std::string dtype;
   std::vector<long long> shape;
   std::vector<char> raw;
-
-  // Runs after the peak memory of the first run is taken, so that a copy made
-  // only for writing the result (SetRawLater) does not count in it.
+  // Work that only lays the result out for writing (a copy into `raw` of
+  // what the operation returned, SetRawLater), which ops_tool runs after the
+  // timing and the memory measurement, as the peers' results are compared
+  // untimed.
   std::function<void(Output&)> finish;
 
   // Keeps the result and sets the raw samples from it once the memory has

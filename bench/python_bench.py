@@ -9,8 +9,10 @@
    SEDisk(1).
 2. The same calls repeated from Python as the module comes (the library
    sets glibc's mmap threshold to 32 MiB and its trim threshold to 1 GiB when
-   it is loaded) and with glibc's default settings (TAVREL_DEFAULT_MALLOC=1
-   in the environment of both sides), each side in a fresh process.
+   it is loaded, and the module keeps the buffers of results of 32 MiB and
+   more for the next results) and with glibc's default settings
+   (TAVREL_DEFAULT_MALLOC=1 in the environment of both sides), each side in
+   a fresh process.
 3. Threads: two threads each making the same long call, against one call
    (1.0 = fully parallel, 2.0 = serial); reported, not judged.
 
@@ -35,7 +37,10 @@ CALLS = [
     ("Erode SEDisk(1)", "relief", "erode", "disk1", lambda t, I, se: t.Erode(I, se[1], -1, -1)),
     ("Erode SEDisk(10)", "relief", "erode", "disk10", lambda t, I, se: t.Erode(I, se[10], -1, -1)),
     ("Thr one threshold", "relief", "thr", "128", lambda t, I, se: t.Thr(I, 128, 0)),
+    ("Dilate SEDisk(1)", "relief", "dilate", "disk1", lambda t, I, se: t.Dilate(I, se[1], -1, -1)),
     ("LabelCC blobs", "blobs", "label8", "", lambda t, I, se: t.LabelCC(I)),
+    ("LabelCC4C blobs", "blobs", "label4", "", lambda t, I, se: t.LabelCC4C(I)),
+    ("BorderKill blobs", "blobs", "borderkill", "", lambda t, I, se: t.BorderKill(I)),
     ("BoucheTrou blobs", "blobs", "bouchetrou", "", lambda t, I, se: t.BoucheTrou(I)),
 ]
 TARGETS = {"Erode SEDisk(1)": 1.3}
@@ -62,8 +67,8 @@ def worker(args):
             call(tavrel, image, se)
             best = min(best, (time.perf_counter() - t0) * 1000.0)
         out[name] = best
-    # What one copy of such an array costs here: the binding makes two (the
-    # input into the library's rows, the result into a new array).
+    # What one copy of such an array costs here, for scale: the calls above
+    # read their input and write their result in place, without one.
     image = images["relief"]
     out["copy"] = min(timed(image.copy) for _ in range(args.repeat))
     if args.threads:
@@ -156,7 +161,7 @@ def run(args, build, env, folder):
                          f"<= {target}" if target else "-",
                          ("met" if p / c <= target else "MISSED") if target else ""))
     print_table(sys.stdout, ["operation", "allocator", "C++ ms", "Python ms", "ratio", "target", "met"], rows)
-    print(f"\nOne numpy copy of a 4096 x 4096 byte array: {copy_ms:.2f} ms (a call copies twice: in and out)")
+    print(f"\nOne numpy copy of a 4096 x 4096 byte array: {copy_ms:.2f} ms (for scale; these calls copy nothing)")
     if threads:
         print(f"Threads, Erode SEDisk(10) from Python: one call {threads['one_ms']:.1f} ms, two threads "
               f"{threads['two_ms']:.1f} ms, ratio {threads['two_ms'] / threads['one_ms']:.2f} "

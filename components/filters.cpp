@@ -1,29 +1,53 @@
 // Component filters: per-label tables taken from one run labelling, and the
-// result written run by run.
+// result written run by run (over row tables, for containers and for flat
+// buffers alike).
 #include "filters.h"
 
 #include <algorithm>
 
+#include "detail/filters.h"
 #include "detail/run_labelling.h"
 
 namespace tavrel {
 
-V2UC BorderKill(const V2UC& T) {
-  const detail::RunLabelling L = detail::LabelRuns(T, detail::Connectivity::Eight);
-  VUC table = detail::TouchesBorder(L);
-  for (uint8_t& t : table) t = t ? 0 : 255;
-  return detail::PaintRuns(L, table, 0);
+namespace {
+
+// The result of a filter over rows for an image container, the pixels that
+// a short row lacks read as `missing`.
+template <class Filter>
+V2UC OverImage(const V2UC& I, uint8_t missing, Filter filter) {
+  const detail::ConstRows<uint8_t> in(I, missing);
+  V2UC out;
+  detail::Rows<uint8_t> R(out, in.W(), in.H());
+  filter(in, R);
+  return out;
 }
 
-V2UC BoucheTrou(const V2UC& I) {
+}  // namespace
+
+namespace detail {
+
+void BorderKillRows(const ConstRows<uint8_t>& T, Rows<uint8_t>& out) {
+  const RunLabelling L = LabelRuns(T, Connectivity::Eight);
+  VUC table = TouchesBorder(L);
+  for (uint8_t& t : table) t = t ? 0 : 255;
+  PaintRuns(L, table, 0, out);
+}
+
+void BoucheTrouRows(const ConstRows<uint8_t>& I, Rows<uint8_t>& out) {
   // The regions below 255 are the objects of the complement 255 - v; labelling
   // them directly spares forming the complement.
-  const detail::RunLabelling L =
-      detail::LabelRuns(I, detail::Connectivity::Eight, detail::Foreground::Below255);
-  VUC table = detail::TouchesBorder(L);
+  const RunLabelling L = LabelRuns(I, Connectivity::Eight, Foreground::Below255);
+  VUC table = TouchesBorder(L);
   for (uint8_t& t : table) t = t ? 0 : 255;
-  return detail::PaintRuns(L, table, 255);
+  PaintRuns(L, table, 255, out);
 }
+
+}  // namespace detail
+
+// Missing pixels are background: 0 for the objects, 255 (no region) for the holes.
+V2UC BorderKill(const V2UC& T) { return OverImage(T, 0, detail::BorderKillRows); }
+V2UC BoucheTrou(const V2UC& I) { return OverImage(I, 255, detail::BoucheTrouRows); }
 
 V2UC OnlyTheBiggestCC(const V2UC& I) {
   const detail::RunLabelling L = detail::LabelRuns(I, detail::Connectivity::Eight);

@@ -23,6 +23,9 @@
 namespace tavrel::detail {
 namespace {
 
+using detail::ConstRows;
+using detail::Rows;
+
 // Reach of a run along the row when it is compared with the previous row:
 // 8-connected runs also touch diagonally, one column beyond either end.
 template <Connectivity C>
@@ -111,10 +114,10 @@ void ReserveAhead(std::vector<T>& v, size_t rowsDone, size_t H, size_t more, siz
 // final label (1..N) of provisional label l, entry 0 is 0. N is written to
 // `count`. Only the runs of two rows are held at a time.
 template <Connectivity C, Foreground F, class Sink>
-std::vector<int> Scan(const V2UC& T, int& count, Sink&& sink) {
+std::vector<int> Scan(const ConstRows<uint8_t>& T, int& count, Sink&& sink) {
   constexpr int R = kReach<C>;
   constexpr uint8_t bg = kBackground<F>;
-  const int H = GetH(T), W = GetW(T);
+  const int H = T.H(), W = T.W();
   count = 0;
   std::vector<int> parent{0};
   if (H == 0 || W == 0) return parent;
@@ -131,8 +134,7 @@ std::vector<int> Scan(const V2UC& T, int& count, Sink&& sink) {
   int nPrev = 0;
 
   for (int y = 0; y < H; ++y) {
-    const VUC& row = T[y];
-    const int nCur = CutRuns<bg>(row.data(), std::min(W, static_cast<int>(row.size())), bounds.data());
+    const int nCur = CutRuns<bg>(T[y], W, bounds.data());
     // A row opens at most one label per run.
     ReserveAhead(parent, static_cast<size_t>(y), static_cast<size_t>(H), static_cast<size_t>(nCur),
                  static_cast<size_t>(H) * maxRuns + 1);
@@ -174,10 +176,10 @@ std::vector<int> Scan(const V2UC& T, int& count, Sink&& sink) {
 }
 
 template <Connectivity C, Foreground F>
-RunLabelling StoreRuns(const V2UC& T) {
+RunLabelling StoreRuns(const ConstRows<uint8_t>& T) {
   RunLabelling L;
-  L.H = GetH(T);
-  L.W = GetW(T);
+  L.H = T.H();
+  L.W = T.W();
   L.rowStart.assign(static_cast<size_t>(L.H) + 1, 0);
   // The runs grow with the image's content, row by row (their worst case is
   // half the pixels, as 12-byte runs, which is only a cap here).
@@ -191,27 +193,42 @@ RunLabelling StoreRuns(const V2UC& T) {
   return L;
 }
 
+// Opens row y of out with `background` outside the runs [b, e) and each
+// run's value(run) on it: the row filled at once, then the runs (one pass
+// over the gaps as well would cost more on images of many short runs).
+template <class T, class Value>
+void PaintRow(Rows<T>& out, int y, const Run* b, const Run* e, T background, Value value) {
+  T* row = out.OpenFilled(y, background);
+  for (const Run* r = b; r != e; ++r) std::fill(row + r->start, row + r->end, value(*r));
+}
+
 // The label image: provisional labels painted during the scan, then replaced
 // by their final labels in one pass (background 0 maps to 0).
 template <Connectivity C>
-V2I PaintLabels(const V2UC& T, int& count) {
-  const int H = GetH(T), W = GetW(T);
-  V2I out(static_cast<size_t>(H), VI(static_cast<size_t>(W), 0));
+void PaintLabels(const ConstRows<uint8_t>& T, int& count, Rows<int>& out) {
   const std::vector<int> table =
       Scan<C, Foreground::NonZero>(T, count, [&out](int y, const Run* b, const Run* e) {
-        int* row = out[y].data();
-        for (const Run* r = b; r != e; ++r) std::fill(row + r->start, row + r->end, r->label);
+        PaintRow(out, y, b, e, 0, [](const Run& r) { return r.label; });
       });
+  const int W = T.W(), H = T.H();
+  if (W == 0) return;  // no row was scanned (nor opened)
   const int* t = table.data();
-  for (VI& row : out) {
-    for (int& l : row) l = t[l];
+  for (int y = 0; y < H; ++y) {
+    int* const row = out[y];
+    for (int x = 0; x < W; ++x) row[x] = t[row[x]];
   }
-  return out;
 }
 
 }  // namespace
 
 RunLabelling LabelRuns(const V2UC& T, Connectivity conn, Foreground fg) {
+  // Pixels that a short row lacks are background.
+  const ConstRows<uint8_t> rows(
+      T, fg == Foreground::NonZero ? kBackground<Foreground::NonZero> : kBackground<Foreground::Below255>);
+  return LabelRuns(rows, conn, fg);
+}
+
+RunLabelling LabelRuns(const ConstRows<uint8_t>& T, Connectivity conn, Foreground fg) {
   if (conn == Connectivity::Eight) {
     return fg == Foreground::NonZero ? StoreRuns<Connectivity::Eight, Foreground::NonZero>(T)
                                      : StoreRuns<Connectivity::Eight, Foreground::Below255>(T);
@@ -220,9 +237,21 @@ RunLabelling LabelRuns(const V2UC& T, Connectivity conn, Foreground fg) {
                                    : StoreRuns<Connectivity::Four, Foreground::Below255>(T);
 }
 
+void LabelImage(const ConstRows<uint8_t>& T, Connectivity conn, int& count, Rows<int>& out) {
+  if (conn == Connectivity::Eight) {
+    PaintLabels<Connectivity::Eight>(T, count, out);
+  } else {
+    PaintLabels<Connectivity::Four>(T, count, out);
+  }
+}
+
 V2I LabelImage(const V2UC& T, Connectivity conn, int& count) {
-  return conn == Connectivity::Eight ? PaintLabels<Connectivity::Eight>(T, count)
-                                     : PaintLabels<Connectivity::Four>(T, count);
+  const ConstRows<uint8_t> rows(T);  // pixels that a short row lacks are background
+  V2I out;
+  Rows<int> R(out, rows.W(), rows.H());
+  LabelImage(rows, conn, count, R);
+  // Rows are opened by the scan; an image of width 0 keeps its empty rows.
+  return out;
 }
 
 VUC TouchesBorder(const RunLabelling& L) {
@@ -249,14 +278,17 @@ VI Areas(const RunLabelling& L) {
   return area;
 }
 
-V2UC PaintRuns(const RunLabelling& L, const VUC& table, uint8_t background) {
-  V2UC out(static_cast<size_t>(L.H), VUC(static_cast<size_t>(L.W), background));
+void PaintRuns(const RunLabelling& L, const VUC& table, uint8_t background, Rows<uint8_t>& out) {
   for (int y = 0; y < L.H; ++y) {
-    uint8_t* row = out[y].data();
-    for (const Run* r = L.RowBegin(y); r != L.RowEnd(y); ++r) {
-      std::memset(row + r->start, table[r->label], static_cast<size_t>(r->end - r->start));
-    }
+    PaintRow<uint8_t>(out, y, L.RowBegin(y), L.RowEnd(y), background,
+                      [&table](const Run& r) { return table[r.label]; });
   }
+}
+
+V2UC PaintRuns(const RunLabelling& L, const VUC& table, uint8_t background) {
+  V2UC out;
+  Rows<uint8_t> R(out, L.W, L.H);
+  PaintRuns(L, table, background, R);
   return out;
 }
 

@@ -1,10 +1,12 @@
 // CUR readers: one walk over the records of the file, shared by the four
 // readers, each of which keeps what it reads from the records it cares about.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
 
 #include "../io/detail/paths.h"
+#include "../io/file_error.h"
 #include "curves.h"
 #include "detail/cur_records.h"
 #include "detail/text_fields.h"
@@ -18,15 +20,16 @@ using detail::CurRecordRule;
 // What a reader's handler tells the walk after a record.
 enum class Next { kGoOn, kStop, kFail };
 
-// How the walk ended.
-enum class Walk { kEnded, kStopped, kFailed };
+// How the walk ended: at the end of the text, stopped or failed by the
+// handler, or cut by a failure to read the file (as one that cannot be opened).
+enum class Walk { kEnded, kStopped, kFailed, kUnreadable };
 
 // Walks the lines of `reader` record by record. A line that opens a record
 // hands the record's own lines to `handler.Record(record, lines, n)`, n being
 // fewer than the record owns when the text ends first; every other line goes
 // to `handler.Point(line)`. The line after a record is examined afresh.
 template <class Handler>
-Walk WalkRecords(TextReader& reader, Handler& handler) {
+Walk WalkRecords(TextReader& reader, Handler& handler) try {
   std::string_view line;
   std::array<std::string_view, detail::kMostCurRecordLines> owned;
   while (reader.ReadLine(line)) {
@@ -35,8 +38,7 @@ Walk WalkRecords(TextReader& reader, Handler& handler) {
       handler.Point(line);
       continue;
     }
-    int n = 0;
-    while (n < rule->lines && reader.ReadLine(owned[static_cast<size_t>(n)])) ++n;
+    const int n = reader.ReadLines(owned.data(), rule->lines);
     switch (handler.Record(rule->record, owned.data(), n)) {
       case Next::kGoOn:
         break;
@@ -48,14 +50,17 @@ Walk WalkRecords(TextReader& reader, Handler& handler) {
     if (n < rule->lines) break;
   }
   return Walk::kEnded;
+} catch (const FileError&) {
+  return Walk::kUnreadable;
 }
 
 enum class Opened { kMissing, kOpen, kRefused };
 
-// Opens a curve file for a locked read. A folder counts as a missing file.
+// Opens a curve file for a read locked until its end. A folder counts as a
+// missing file.
 Opened OpenCur(const std::string& fn, TextReader& reader) {
   if (!detail::IsExistingFile(fn)) return Opened::kMissing;
-  return reader.OpenLocked(fn) ? Opened::kOpen : Opened::kRefused;
+  return reader.OpenLocked(fn, TextReader::LockSpan::kReading) ? Opened::kOpen : Opened::kRefused;
 }
 
 uint8_t LowByte(int v) { return static_cast<uint8_t>(static_cast<unsigned>(v) & 0xFFu); }
@@ -66,11 +71,12 @@ class CurveHandler {
   CurveHandler() : rule_(detail::NumberRule::WithLocale()), split_(" ") { curves_.emplace_back(); }
 
   void Point(std::string_view line) {
+    const char* const readable = detail::ReadableAfter(line);
     std::string_view x, y;
-    if (!split_.SplitAtLast(line, x, y)) return;
+    if (!split_.SplitAtLast(line, x, y, readable)) return;
     auto& curve = curves_.back();
-    if (double v = 0; rule_.Read(x, v)) curve.first.push_back(v);
-    if (double v = 0; rule_.Read(y, v)) curve.second.push_back(v);
+    if (double v = 0; rule_.Read(x, v, readable)) curve.first.push_back(v);
+    if (double v = 0; rule_.Read(y, v, readable)) curve.second.push_back(v);
   }
 
   Next Record(CurRecord record, const std::string_view* lines, int n) {
@@ -82,13 +88,14 @@ class CurveHandler {
     g_.push_back(LowByte(detail::PlainLocaleInt(lines[2], locale)));
     b_.push_back(LowByte(detail::PlainLocaleInt(lines[3], locale)));
     a_.push_back(LowByte(detail::PlainLocaleInt(lines[4], locale)));
-    curves_.emplace_back();
+    NewCurve();
     return Next::kGoOn;
   }
 
   // Moves the curves that hold an x value and every style into the outputs.
   void Give(std::vector<VD>& tabx, std::vector<VD>& taby, VI& tabt, VUC& tabR, VUC& tabG, VUC& tabB,
             VUC& tabA) {
+    Settle(curves_.back());
     tabx.clear();
     taby.clear();
     for (auto& [x, y] : curves_) {
@@ -106,6 +113,25 @@ class CurveHandler {
  private:
   detail::NumberRule rule_;
   detail::FieldSplitter split_;
+  // Opens the next pending curve, with room for as many points as the last
+  // one holds: curves of one file tend to have one length, and a vector
+  // that grows to it copies each point about once more.
+  void NewCurve() {
+    auto& last = curves_.back();
+    Settle(last);
+    const size_t hint = std::max(last.first.size(), last.second.size());
+    curves_.emplace_back();
+    curves_.back().first.reserve(hint);
+    curves_.back().second.reserve(hint);
+  }
+  // A curve that kept less than half the room it was given gives the rest
+  // back (a short curve after a long one), so that the room never adds up.
+  static void Settle(std::pair<VD, VD>& curve) {
+    for (VD* v : {&curve.first, &curve.second}) {
+      if (v->capacity() > 2 * v->size() + 16) v->shrink_to_fit();
+    }
+  }
+
   std::vector<std::pair<VD, VD>> curves_;  // the pending curves, the first one before any "NEW"
   VI t_;
   VUC r_, g_, b_, a_;
@@ -215,7 +241,8 @@ bool LectureCUR(const std::string& fn, std::vector<VD>& _tabx, std::vector<VD>& 
     case Opened::kMissing:
       break;
     case Opened::kOpen:
-      if (WalkRecords(reader, handler) == Walk::kFailed) return false;
+      if (const Walk w = WalkRecords(reader, handler); w == Walk::kFailed || w == Walk::kUnreadable)
+        return false;
       break;
   }
   handler.Give(_tabx, _taby, _tabt, _tabR, _tabG, _tabB, _tabA);
@@ -244,7 +271,7 @@ std::string LectureTEXTCUR(const std::string& fn, std::vector<CodePageString>& t
   TextReader reader;
   if (OpenCur(fn, reader) != Opened::kOpen) return {};
   LabelHandler handler(tabTTX, tabTposX, tabTposY, tabTtype, tabTt, tabTR, tabTG, tabTB, tabTA);
-  WalkRecords(reader, handler);
+  if (WalkRecords(reader, handler) == Walk::kUnreadable) return {};
   return std::move(handler.Title());
 }
 
@@ -252,7 +279,7 @@ std::string LectureTITRECUR(const std::string& fn) {
   TextReader reader;
   if (OpenCur(fn, reader) != Opened::kOpen) return {};
   TitleHandler handler;
-  WalkRecords(reader, handler);
+  if (WalkRecords(reader, handler) == Walk::kUnreadable) return {};
   return std::move(handler.title);
 }
 
@@ -268,7 +295,7 @@ bool LectureXYLEGENDTITRECUR(const std::string& fn, std::string& Titre, std::str
       break;
   }
   LegendHandler handler;
-  WalkRecords(reader, handler);
+  if (WalkRecords(reader, handler) == Walk::kUnreadable) return false;
   if (handler.titre) Titre = std::move(*handler.titre);
   if (handler.x) {
     XLegend = std::move(*handler.x);

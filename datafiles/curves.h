@@ -62,10 +62,11 @@
 // locking such a file is the caller's affair. Readers open the file for
 // reading only, hold a shared advisory lock while they read (several readers
 // at once, no writer), release it before closing, and never change the file.
+// A file that fails to be read part way counts as one that cannot be opened.
 // A path naming a folder counts as a missing file.
 //
-// Cost: linear in the size of what is written or read; readers hold the
-// decoded file in memory while they read it.
+// Cost: linear in the size of what is written or read; readers read UTF-8
+// files a piece at a time, and hold little more than what they return.
 #pragma once
 
 #include <string>

@@ -4,9 +4,12 @@
 // masks).
 #include "exports.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <initializer_list>
 #include <limits>
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -53,13 +56,45 @@ const std::string_view* FieldOf(const std::vector<std::string_view>& fields, lon
   return &fields[static_cast<size_t>(field)];
 }
 
+// Room in each of `columns` for the lines that seem to be left, from the
+// bytes of the lines read so far (`lines` lines since `left` bytes were
+// left): a column that grows to its length copies each value about once
+// more. A value takes two bytes at least (a digit and what ends it), which
+// bounds the guess; room that cannot be had is not taken.
+void GiveRoom(std::initializer_list<VD*> columns, const TextReader& reader, size_t lines, size_t left) {
+  const size_t used = left - reader.BytesLeft();
+  if (used == 0) return;
+  const double guess = static_cast<double>(lines) * static_cast<double>(reader.BytesLeft()) / used;
+  const size_t more = static_cast<size_t>(std::min(guess, reader.BytesLeft() / 2.0)) + 16;
+  try {
+    for (VD* c : columns) c->reserve(c->size() + more);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+// A column that kept less than half its room gives the rest back.
+void TakeBackRoom(std::initializer_list<VD*> columns) {
+  for (VD* c : columns) {
+    if (c->capacity() > 2 * c->size() + 16) c->shrink_to_fit();
+  }
+}
+
+// The lines read before the columns are given room.
+constexpr size_t kLinesBeforeRoom = 1024;
+
 // Reads every remaining line of `reader` by `rules`: each column appends its
 // field when the number rule reads it.
 void ReadDataLines(TextReader& reader, const DataRules& rules, const NumberRule& number) {
   std::string_view line;
   std::vector<std::string_view> fields;
+  const size_t left = reader.BytesLeft();
+  size_t lines = 0;
   while (reader.ReadLine(line)) {
-    rules.splitter.Split(line, fields);
+    if (++lines == kLinesBeforeRoom) {
+      for (const Column& c : rules.columns) GiveRoom({c.out}, reader, lines, left);
+    }
+    const char* const readable = detail::ReadableAfter(line);
+    rules.splitter.Split(line, fields, readable);
     if (fields.size() <= rules.stopAtFields) return;
     if (rules.wholeLinesOnly) {
       bool whole = true;
@@ -72,9 +107,10 @@ void ReadDataLines(TextReader& reader, const DataRules& rules, const NumberRule&
     for (const Column& c : rules.columns) {
       const std::string_view* f = FieldOf(fields, c.field);
       if (f == nullptr) continue;
-      if (double v = 0; number.Read(*f, v)) c.out->push_back(v);
+      if (double v = 0; number.Read(*f, v, readable)) c.out->push_back(v);
     }
   }
+  for (const Column& c : rules.columns) TakeBackRoom({c.out});
 }
 
 // What finding the start of the data gave.
@@ -208,24 +244,28 @@ std::string LectureARW(const std::string& fn, VD& _tabMinute, VD& _tabIntensity)
     const NumberRule number = NumberRule::WithLocale(), bare = NumberRule::FrenchThenEnglish();
     const FieldSplitter cuts[] = {FieldSplitter(";"), FieldSplitter("\t"), FieldSplitter(" ")};
     double index = 0.0;
+    const size_t left = reader.BytesLeft();
     for (; more; more = reader.ReadLine(line)) {
-      ++dataLines;
+      if (++dataLines == static_cast<long long>(kLinesBeforeRoom))
+        GiveRoom({&x, &y}, reader, kLinesBeforeRoom, left);
+      const char* const readable = detail::ReadableAfter(line);
       std::string_view before, after;
       bool cut = false;
       for (const FieldSplitter& c : cuts) {
-        if (!c.SplitAtLast(line, before, after)) continue;
-        if (double v = 0; number.Read(before, v)) x.push_back(v);
-        if (double v = 0; number.Read(after, v)) y.push_back(v);
+        if (!c.SplitAtLast(line, before, after, readable)) continue;
+        if (double v = 0; number.Read(before, v, readable)) x.push_back(v);
+        if (double v = 0; number.Read(after, v, readable)) y.push_back(v);
         cut = true;
         break;
       }
       if (cut) continue;
-      if (double v = 0; bare.Read(line, v)) {
+      if (double v = 0; bare.Read(line, v, readable)) {
         x.push_back(index);
         y.push_back(v);
         index += 1.0;
       }
     }
+    TakeBackRoom({&x, &y});
   }
   _tabMinute = std::move(x);
   _tabIntensity = std::move(y);
@@ -281,14 +321,15 @@ bool LectureColonneFromFile_format2(const std::string& fn, VD& X, VD& Y, const s
   const FieldSplitter splitter(detail::SeparatorFromCodePage(sep));
   const NumberRule number = NumberRule::FrenchThenEnglish();
   std::vector<std::string_view> fields;
-  splitter.Split(line, fields);
+  splitter.Split(line, fields, detail::ReadableAfter(line));
   const long long xField = static_cast<long long>(fields.size()) - 2, yField = xField + 1;
   double lastX = 0.0;
   do {
-    splitter.Split(line, fields);
+    const char* const readable = detail::ReadableAfter(line);
+    splitter.Split(line, fields, readable);
     if (const std::string_view* f = FieldOf(fields, xField)) {
       double v = 0;
-      const bool read = number.Read(*f, v);
+      const bool read = number.Read(*f, v, readable);
       lastX = read ? v : 0.0;
       if (read && v >= timestart) {
         X.push_back(v);
@@ -296,7 +337,7 @@ bool LectureColonneFromFile_format2(const std::string& fn, VD& X, VD& Y, const s
       }
     }
     if (const std::string_view* f = FieldOf(fields, yField)) {
-      if (double v = 0; number.Read(*f, v) && lastX >= timestart) Y.push_back(v);
+      if (double v = 0; number.Read(*f, v, readable) && lastX >= timestart) Y.push_back(v);
     }
   } while (reader.ReadLine(line));
   return true;
@@ -368,7 +409,7 @@ bool LectureASC(const std::string& fn, VD& X, VD& Y) {
   const NumberRule number = NumberRule::WithLocale();
   std::string_view line;
   for (long long i = 0; i < n && reader.ReadLine(line); ++i) {
-    if (double v = 0; number.Read(line, v)) {
+    if (double v = 0; number.Read(line, v, detail::ReadableAfter(line))) {
       X.push_back(static_cast<double>(i) * step);
       Y.push_back(v * ym);
     }
@@ -405,10 +446,11 @@ bool LectureMaskFromTXTFile(const std::string& fn, V2D& X, const std::string& St
   const NumberRule number = NumberRule::WithLocale();
   std::vector<std::string_view> fields;
   do {
-    splitter.Split(line, fields);
+    const char* const readable = detail::ReadableAfter(line);
+    splitter.Split(line, fields, readable);
     VD row;
     for (std::string_view f : fields) {
-      if (double v = 0; number.Read(f, v)) row.push_back(v);
+      if (double v = 0; number.Read(f, v, readable)) row.push_back(v);
     }
     X.push_back(std::move(row));
   } while (reader.ReadLine(line));

@@ -25,13 +25,16 @@
 //   empty text, "NameError" for LectureARW, with the outputs emptied as each
 //   reader states. An existing file that cannot be opened or read (a FIFO, a
 //   device, no permission) throws FileError (io/file_error.h) with the
-//   outputs untouched.
+//   outputs untouched; so does one that fails to be read part way, with what
+//   the outputs hold by then.
 // - Outputs marked "replaced" are emptied before anything is appended;
 //   the readers that append to `Y` and `DY` while emptying `X` do so on
 //   purpose (callers gather several files into one signal).
 //
-// Cost: linear in the size of the file, which is held decoded in memory while
-// it is read; no header value sizes an allocation.
+// Cost: linear in the size of the file, read a piece at a time (UTF-8) or
+// whole (the other encodings); no header value sizes an allocation (the
+// columns get room for the lines the file seems to hold, by its size and the
+// lines read so far).
 #pragma once
 
 #include <string>

@@ -7,22 +7,26 @@
 #include <new>
 
 #include "../containers/detail/raster.h"
+#include "../containers/detail/rows.h"
 #include "../containers/detail/vector_kernels.h"
+#include "detail/thresholds.h"
 
 namespace tavrel {
 namespace {
 
+using detail::ConstRows;
+using detail::Rows;
 using detail::VisitRows;
 
 using Table = std::array<uint8_t, 256>;
 
-// Byte histogram of every pixel inside the extents. Four interleaved
-// sub-histograms break the store-to-load dependency that runs of equal
-// values cause on a single counter array.
-template <class Image>
-VI ByteHistogram(const Image& T) {
+// Byte histogram of the rows that visit(f) hands to f(p, n) (n pixels at p).
+// Four interleaved sub-histograms break the store-to-load dependency that
+// runs of equal values cause on a single counter array.
+template <class Visit>
+VI CountBytes(Visit&& visit) {
   std::vector<std::array<uint32_t, 4>> sub(256, {0, 0, 0, 0});
-  VisitRows(T, [&sub](const uint8_t* p, std::size_t n) {
+  visit([&sub](const uint8_t* p, std::size_t n) {
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
       ++sub[p[i]][0];
@@ -37,18 +41,32 @@ VI ByteHistogram(const Image& T) {
   return h;
 }
 
+// Byte histogram of every pixel inside the extents of an image or volume.
+template <class Image>
+VI ByteHistogram(const Image& T) {
+  return CountBytes([&T](auto&& f) { VisitRows(T, f); });
+}
+
+// Byte histogram of every pixel of the rows.
+VI ByteHistogram(const ConstRows<uint8_t>& I) {
+  return CountBytes([&I](auto&& f) {
+    for (int y = 0; y < I.H(); ++y) f(I[y], static_cast<std::size_t>(I.W()));
+  });
+}
+
 // Row kernels of LevelTable (TAVREL_VECTOR_KERNEL: AVX2 and baseline copies).
 
-// out = a row of src[i] >= c ? hi : lo, built in one pass in its own
-// allocation; the binary mask (0, 255) has a shorter form. False when the
-// allocation fails: no exception may leave a kernel (see vector_kernels.h).
-TAVREL_VECTOR_KERNEL bool SelectAtOrAbove(const uint8_t* src, std::size_t n, uint8_t c, uint8_t lo,
-                                          uint8_t hi, VUC& out) noexcept {
+// Opens row y of out as src[i] >= c ? hi : lo, built in one pass (in its own
+// allocation for a container); the binary mask (0, 255) has a shorter form.
+// False when the allocation fails: no exception may leave a kernel (see
+// vector_kernels.h).
+TAVREL_VECTOR_KERNEL bool SelectAtOrAbove(const uint8_t* src, int y, uint8_t c, uint8_t lo, uint8_t hi,
+                                          Rows<uint8_t>& out) noexcept {
   try {
     if (lo == 0 && hi == 255) {
-      out = detail::MapRow<uint8_t>(src, n, [c](uint8_t v) -> uint8_t { return v >= c ? 255 : 0; });
+      out.OpenMapped(y, src, [c](uint8_t v) -> uint8_t { return v >= c ? 255 : 0; });
     } else {
-      out = detail::MapRow<uint8_t>(src, n, [c, lo, hi](uint8_t v) { return v >= c ? hi : lo; });
+      out.OpenMapped(y, src, [c, lo, hi](uint8_t v) { return v >= c ? hi : lo; });
     }
     return true;
   } catch (const std::bad_alloc&) {
@@ -74,34 +92,33 @@ class LevelTable {
       if (t[v] != t[v - 1]) cuts_.push_back({static_cast<uint8_t>(v), t[v]});
   }
 
-  // A W x H image; 0 where I has no pixel. The input two rows ahead is
-  // prefetched, since the hardware prefetcher stops at the end of each row's
-  // allocation.
-  V2UC Map(const V2UC& I) const {
-    const std::size_t W = static_cast<std::size_t>(GetW(I));
-    V2UC r(I.size());
-    for (std::size_t y = 0; y < I.size(); ++y) {
-      if (y + 2 < I.size()) {
-        const uint8_t* next = I[y + 2].data();
-        const std::size_t m = std::min(I[y + 2].size(), W);
-        for (std::size_t k = 0; k < m; k += 64) __builtin_prefetch(next + k);
+  // Every row of out (W x H, as I) from the same row of I. The input two rows
+  // ahead is prefetched, since the hardware prefetcher stops at the end of
+  // each row's allocation.
+  void Map(const ConstRows<uint8_t>& I, Rows<uint8_t>& out) const {
+    const std::size_t W = static_cast<std::size_t>(I.W());
+    for (int y = 0; y < I.H(); ++y) {
+      if (y + 2 < I.H()) {
+        const uint8_t* next = I[y + 2];
+        for (std::size_t k = 0; k < W; k += 64) __builtin_prefetch(next + k);
       }
-      r[y] = Row(I[y].data(), std::min(I[y].size(), W));
-      r[y].resize(W);
+      Row(I[y], y, out);
     }
-    return r;
   }
 
  private:
-  VUC Row(const uint8_t* src, std::size_t n) const {
-    if (cuts_.size() > kMaxCuts)
-      return detail::MapRow<uint8_t>(src, n, [this](uint8_t v) { return table_[v]; });
-    if (cuts_.empty()) return VUC(n, table_[0]);
-    VUC out;
-    if (!SelectAtOrAbove(src, n, cuts_[0].at, table_[0], cuts_[0].level, out)) throw std::bad_alloc();
+  void Row(const uint8_t* src, int y, Rows<uint8_t>& out) const {
+    if (cuts_.size() > kMaxCuts) {
+      out.OpenMapped(y, src, [this](uint8_t v) { return table_[v]; });
+      return;
+    }
+    if (cuts_.empty()) {
+      out.OpenFilled(y, table_[0]);
+      return;
+    }
+    if (!SelectAtOrAbove(src, y, cuts_[0].at, table_[0], cuts_[0].level, out)) throw std::bad_alloc();
     for (std::size_t k = 1; k < cuts_.size(); ++k)
-      RaiseAtOrAbove(src, out.data(), n, cuts_[k].at, cuts_[k].level);
-    return out;
+      RaiseAtOrAbove(src, out[y], static_cast<std::size_t>(out.W()), cuts_[k].at, cuts_[k].level);
   }
 
   static constexpr std::size_t kMaxCuts = 8;
@@ -124,11 +141,13 @@ std::array<int, 256> ClassOfValue(const std::vector<S>& sorted) {
   return cls;
 }
 
-// Levels of the n + 1 classes (see Thr in the header for the three rules).
-VUC ClassLevels(const V2UC& I, const std::array<int, 256>& cls, int n, int type) {
+// Levels of the n + 1 classes (see Thr in the header for the three rules);
+// histogram() gives the image's byte histogram, which types 1 and 2 need.
+template <class Histogram>
+VUC ClassLevels(const Histogram& histogram, const std::array<int, 256>& cls, int n, int type) {
   VUC L(static_cast<std::size_t>(n) + 1, 0);
   if (type == 1 || type == 2) {
-    const VI h = ByteHistogram(I);
+    const VI h = histogram();
     std::vector<double> sum(L.size(), 0.0);
     std::vector<int64_t> count(L.size(), 0);  // pixel count for the mean, best count for the mode
     for (int g = 0; g < 256; ++g) {
@@ -152,17 +171,56 @@ VUC ClassLevels(const V2UC& I, const std::array<int, 256>& cls, int n, int type)
   return L;
 }
 
-// Multi-level threshold, written once for byte and int threshold lists.
-template <class S>
-V2UC MultiThreshold(const V2UC& I, std::vector<S> s, int type) {
-  if (s.empty()) return I;
+// Multi-level threshold over rows, written once for byte and int threshold
+// lists: the level of every byte value, applied to the rows of I. The
+// histogram of the levels comes from histogram() (the pixels that exist).
+template <class S, class Histogram>
+void MultiThreshold(const ConstRows<uint8_t>& I, std::vector<S> s, int type, const Histogram& histogram,
+                    Rows<uint8_t>& out) {
+  if (s.empty()) {
+    for (int y = 0; y < I.H(); ++y) out.OpenCopy(y, I[y]);
+    return;
+  }
   std::sort(s.begin(), s.end());
   const int n = static_cast<int>(s.size());
   const auto cls = ClassOfValue(s);
-  const VUC L = ClassLevels(I, cls, n, type);
+  const VUC L = ClassLevels(histogram, cls, n, type);
   Table t;
   for (int v = 0; v < 256; ++v) t[v] = L[cls[v]];
-  return LevelTable(t).Map(I);
+  LevelTable(t).Map(I, out);
+}
+
+// Sets r to 0 where the image I, of which r is the W x H result, has no pixel.
+void ZeroMissing(const V2UC& I, V2UC& r) {
+  for (std::size_t y = 0; y < I.size(); ++y) {
+    if (I[y].size() < r[y].size())
+      std::fill(r[y].begin() + static_cast<std::ptrdiff_t>(I[y].size()), r[y].end(), 0);
+  }
+}
+
+// The same over an image container: a ragged image (a row shorter than row
+// 0) is read as its existing pixels, and its result is 0 where it has none.
+template <class S>
+V2UC MultiThreshold(const V2UC& I, std::vector<S> s, int type) {
+  if (s.empty()) return I;
+  V2UC r;
+  const ConstRows<uint8_t> in(I);
+  Rows<uint8_t> out(r, in.W(), in.H());
+  MultiThreshold(
+      in, std::move(s), type, [&I] { return ByteHistogram(I); }, out);
+  ZeroMissing(I, r);
+  return r;
+}
+
+// One table applied to an image container (ThrCouleur's planes), with the
+// same rule for ragged images.
+V2UC MapLevels(const LevelTable& t, const V2UC& I) {
+  V2UC r;
+  const ConstRows<uint8_t> in(I);
+  Rows<uint8_t> out(r, in.W(), in.H());
+  t.Map(in, out);
+  ZeroMissing(I, r);
+  return r;
 }
 
 // Factors (red, green, blue) of the colour of class k + 1 in ThrCouleur.
@@ -227,6 +285,19 @@ V2UC Thr(const V2UC& I, VUC _s, int type) { return MultiThreshold(I, std::move(_
 V2UC Thr(const V2UC& I, VI _s, int type) { return MultiThreshold(I, std::move(_s), type); }
 V2UC Thr(const V2UC& I, int _s, int type) { return Thr(I, VI{_s}, type); }
 
+namespace detail {
+
+void ThrRows(const ConstRows<uint8_t>& I, VUC s, int type, Rows<uint8_t>& out) {
+  MultiThreshold(
+      I, std::move(s), type, [&I] { return ByteHistogram(I); }, out);
+}
+void ThrRows(const ConstRows<uint8_t>& I, VI s, int type, Rows<uint8_t>& out) {
+  MultiThreshold(
+      I, std::move(s), type, [&I] { return ByteHistogram(I); }, out);
+}
+
+}  // namespace detail
+
 V2D Thr(const V2D& I, double s, double val0, double val1) {
   return detail::MapRaster<double>(I, [=](double v) { return v <= s ? val0 : val1; });
 }
@@ -249,9 +320,9 @@ void ThrCouleur(const V2UC& T, const VI& _s, V2UC& IR, V2UC& IG, V2UC& IB) {
     }
     for (int p = 0; p < 3; ++p) t[p][v] = static_cast<uint8_t>(rgb[p]);
   }
-  IR = LevelTable(t[0]).Map(T);
-  IG = LevelTable(t[1]).Map(T);
-  IB = LevelTable(t[2]).Map(T);
+  IR = MapLevels(LevelTable(t[0]), T);
+  IG = MapLevels(LevelTable(t[1]), T);
+  IB = MapLevels(LevelTable(t[2]), T);
 }
 
 void ThrCouleur(const V2UC& T, const VUC& _s, V2UC& IR, V2UC& IG, V2UC& IB) {

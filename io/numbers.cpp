@@ -9,6 +9,7 @@
 // std::to_chars (correctly rounded) and lays those digits out.
 #include "numbers.h"
 
+#include "detail/byte_search.h"
 #include "detail/number_reading.h"
 #include "detail/number_writing.h"
 
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <system_error>
@@ -196,14 +198,22 @@ std::optional<Scanned> Scan(std::string_view s, const NumberConventions& nc, Num
 // Quick reading of the texts that files hold most: ASCII white space, an
 // optional "+" or "-", digits with at most one single-byte decimal separator,
 // an optional exponent, white space. Every such text has one reading in both
-// forms, which the quick path gives exactly when at most 19 significant
-// digits make an integer m <= 2^53 and the power of ten p lies in -22..22: m
-// and 10^|p| are then exact doubles and one multiplication or division rounds
-// correctly (Clinger's fast path). Any other text is left to the scanner,
-// except one holding a byte that neither form can consume anywhere (not white
-// space, a digit, an exponent letter, a parenthesis or a byte of a token of
-// the conventions), which fails at once.
+// forms. The digits are taken eight at a time (detail::DigitsValue); when at
+// most 19 of them make an integer m <= 2^53 and the power of ten p lies in
+// -22..22, m and 10^|p| are exact doubles and one multiplication or division
+// rounds correctly (Clinger's fast path); other such texts go to
+// std::from_chars, which rounds correctly too, and a normal result is kept.
+// Any other text is left to the scanner, except one holding a byte that
+// neither form can consume anywhere (not white space, a digit, an exponent
+// letter, a parenthesis or a byte of a token of the conventions), which fails
+// at once.
 enum class Quick { kValue, kFails, kUnsure };
+
+// The bytes past its end that the quick path reads of a text (in eight-byte
+// loads), and the longest text it copies to have them where the caller does
+// not vouch for them.
+constexpr size_t kQuickReadAhead = 8;
+constexpr size_t kQuickCopy = 56;
 
 // The conventions whose tokens cannot be confused with the quick grammar: the
 // signs are "+" and "-", the decimal separator is one byte, and no token
@@ -228,7 +238,57 @@ bool QuickApplies(const NumberConventions& nc, NumberStyle style) {
   return style == NumberStyle::kPermissive && in(nc.currencySymbol);
 }
 
-inline Quick QuickDouble(std::string_view s, const NumberConventions& nc, NumberStyle style, double& value) {
+// The digits from `p` on (none past `end`) appended to `m`, eight per load;
+// `p` moves past them. Returns their count; `m` is exact while the digits
+// appended to it number at most 19 (it wraps beyond). Reads up to 7 bytes
+// past `end`.
+inline ptrdiff_t DigitRun(const char*& p, const char* end, uint64_t& m) {
+  static constexpr uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  ptrdiff_t count = 0;
+  for (;;) {
+    const uint64_t w = detail::Load8(p);
+    const int n = static_cast<int>(std::min<ptrdiff_t>(detail::LeadingDigits(w), end - p));
+    m = m * kScale[n] + detail::DigitsValue(w, n);
+    count += n;
+    p += n;
+    if (n < 8) return count;
+  }
+}
+
+// The number [first, last) of the quick grammar (digits, the decimal
+// separator at `point` or none, an exponent) by std::from_chars, which wants
+// "." as decimal separator. Only a normal result is taken: the scanner decides
+// on zeros, underflows and overflows.
+[[gnu::noinline]] Quick ExactDouble(const char* first, const char* last, const char* point, bool negative,
+                                    double& value) {
+  char copy[kQuickCopy];
+  if (point != nullptr && *point != '.') {
+    const size_t n = static_cast<size_t>(last - first);
+    if (n > sizeof copy) return Quick::kUnsure;
+    std::memcpy(copy, first, n);
+    copy[point - first] = '.';
+    first = copy;
+    last = copy + n;
+  }
+  double v = 0.0;
+  const auto [ptr, ec] = std::from_chars(first, last, v);
+  if (ec != std::errc() || ptr != last || !std::isnormal(v)) return Quick::kUnsure;
+  value = negative ? -v : v;
+  return Quick::kValue;
+}
+
+// `readable`: the text's bytes are followed in memory by readable bytes up to
+// there (null: none are).
+Quick QuickDouble(std::string_view s, const NumberConventions& nc, NumberStyle style, double& value,
+                  const char* readable) {
+  if (readable == nullptr || readable - (s.data() + s.size()) < static_cast<ptrdiff_t>(kQuickReadAhead)) {
+    // Short texts are copied where the loads may read ahead; long ones are
+    // rare enough for the scanner.
+    if (s.size() > kQuickCopy) return Quick::kUnsure;
+    char copy[kQuickCopy + kQuickReadAhead] = {};
+    if (!s.empty()) std::memcpy(copy, s.data(), s.size());
+    return QuickDouble(std::string_view(copy, s.size()), nc, style, value, copy + sizeof copy);
+  }
   static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const char decimal = nc.decimalSeparator[0];
@@ -243,46 +303,46 @@ inline Quick QuickDouble(std::string_view s, const NumberConventions& nc, Number
   while (p < end && IsWhite(*p)) ++p;
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  // The digits, leading zeros included, into m; more than 19 of them leave
-  // the text to the scanner (m has wrapped by then, and is not used).
-  auto digitsInto = [&](uint64_t& m) {
-    const char* first = p;
-    while (p < end && static_cast<unsigned char>(*p - '0') < 10)
-      m = m * 10 + static_cast<unsigned>(*p++ - '0');
-    return static_cast<int>(std::min<ptrdiff_t>(p - first, 1000));
-  };
+  const char* const first = p;
   uint64_t m = 0;
-  int digits = digitsInto(m), power = 0;
+  ptrdiff_t digits = DigitRun(p, end, m);
+  long long power = 0;
+  const char* point = nullptr;
   if (p < end && *p == decimal) {
-    ++p;
-    power = -digitsInto(m);
-    digits -= power;
+    point = p++;
+    const ptrdiff_t fraction = DigitRun(p, end, m);
+    digits += fraction;
+    power = -fraction;
   }
   if (digits == 0) return p < end ? unexpected() : Quick::kFails;
-  if (digits > 19) return Quick::kUnsure;
   if (p < end && (*p == 'e' || *p == 'E')) {
     ++p;
     bool negativeExponent = false;
     if (p < end && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
     if (p == end || !IsDigit(*p)) return Quick::kUnsure;
-    int e = 0;
+    long long e = 0;
     for (; p < end && IsDigit(*p); ++p) {
       if (e > 10000) return Quick::kUnsure;
       e = e * 10 + (*p - '0');
     }
     power += negativeExponent ? -e : e;
   }
+  const char* const last = p;
   while (p < end && IsWhite(*p)) ++p;
   if (p != end) return unexpected();
-  if (m == 0) {
-    value = 0.0;  // as the scanner reads it: a zero carries no sign
-    return Quick::kValue;
+  if (digits <= 19) {
+    if (m == 0) {
+      value = 0.0;  // as the scanner reads it: a zero carries no sign
+      return Quick::kValue;
+    }
+    if (m <= (uint64_t{1} << 53) && power >= -22 && power <= 22) {
+      const double v =
+          power < 0 ? static_cast<double>(m) / kPow10[-power] : static_cast<double>(m) * kPow10[power];
+      value = negative ? -v : v;
+      return Quick::kValue;
+    }
   }
-  if (m > (uint64_t{1} << 53) || power < -22 || power > 22) return Quick::kUnsure;
-  const double v =
-      power < 0 ? static_cast<double>(m) / kPow10[-power] : static_cast<double>(m) * kPow10[power];
-  value = negative ? -v : v;
-  return Quick::kValue;
+  return ExactDouble(first, last, point, negative, value);
 }
 
 std::optional<int> ToInt(const Scanned& num) {
@@ -435,9 +495,9 @@ namespace {
 }  // namespace
 
 bool TolerantReading::ReadDouble(std::string_view str, const NumberConventions& conventions,
-                                 NumberStyle style, bool quick, double& value) {
+                                 NumberStyle style, bool quick, double& value, const char* readable) {
   if (quick) {
-    switch (QuickDouble(str, conventions, style, value)) {
+    switch (QuickDouble(str, conventions, style, value, readable)) {
       case Quick::kValue:
         return true;
       case Quick::kFails:
@@ -454,14 +514,51 @@ bool ParseDouble(std::string_view str, const NumberConventions& conventions, Num
   return TolerantReading::ReadDouble(str, conventions, style, QuickApplies(conventions, style), value);
 }
 
+bool TolerantReading::QuickApplies(const NumberConventions& conventions, NumberStyle style) {
+  return tavrel::QuickApplies(conventions, style);
+}
+
 const NumberConventions& TolerantReading::French() { return FrenchSet(); }
 const NumberConventions& TolerantReading::English() { return EnglishSet(); }
+
+namespace {
+
+// Whether the attempts (conventions and forms in order, `count` of them) give
+// a short decimal text with separator `separator` (0: none) the value that
+// ShortDecimal gives: the first attempt that does not certainly reject such a
+// text must read it quickly. A quick attempt reads every digit string, and
+// the separator when it is its decimal separator; one whose tokens do not
+// hold the separator rejects it at once (as QuickDouble does).
+bool ReadsShortDecimals(const NumberConventions* const* sets, const NumberStyle* styles, int count,
+                        char separator) {
+  for (int i = 0; i < count; ++i) {
+    if (!QuickApplies(*sets[i], styles[i])) return false;
+    if (separator == '\0' || sets[i]->decimalSeparator[0] == separator) return true;
+    if (InSomeToken(separator, *sets[i], styles[i])) return false;
+  }
+  return false;
+}
+
+}  // namespace
 
 TolerantReading::TolerantReading(const NumberConventions* current)
     : current_(current),
       quickCurrent_(current != nullptr && QuickApplies(*current, NumberStyle::kPlain)),
       quickFrench_(QuickApplies(FrenchSet(), NumberStyle::kPermissive)),
-      quickEnglish_(QuickApplies(EnglishSet(), NumberStyle::kPermissive)) {}
+      quickEnglish_(QuickApplies(EnglishSet(), NumberStyle::kPermissive)) {
+  const NumberConventions* sets[] = {current, &FrenchSet(), &EnglishSet()};
+  const NumberStyle styles[] = {NumberStyle::kPlain, NumberStyle::kPermissive, NumberStyle::kPermissive};
+  const int first = current != nullptr ? 0 : 1;
+  for (char separator : {'\0', '.', ','})
+    short_[ShortIndex(separator)] = ReadsShortDecimals(sets + first, styles + first, 3 - first, separator);
+}
+
+bool TolerantReading::Attempts(std::string_view text, double& value, const char* readable) const {
+  return (current_ != nullptr &&
+          ReadDouble(text, *current_, NumberStyle::kPlain, quickCurrent_, value, readable)) ||
+         ReadDouble(text, FrenchSet(), NumberStyle::kPermissive, quickFrench_, value, readable) ||
+         ReadDouble(text, EnglishSet(), NumberStyle::kPermissive, quickEnglish_, value, readable);
+}
 
 bool TolerantReading::Int(std::string_view text, int& value) const {
   return (current_ != nullptr && ParseInt(text, *current_, NumberStyle::kPlain, value)) ||

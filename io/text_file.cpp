@@ -2,6 +2,7 @@
 // reader with byte-order-mark decoding, and locale character-set conversion.
 #include "text_file.h"
 
+#include "detail/byte_search.h"
 #include "detail/file_lock.h"
 
 #include <fcntl.h>
@@ -11,15 +12,20 @@
 #include <unistd.h>
 
 #include "detail/replace_file.h"
+#include "file_error.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "detail/utf8.h"
 
@@ -253,72 +259,251 @@ void TextWriter::Discard() {
 // ---------------------------------------------------------------------------
 // TextReader
 
-std::string DecodeText(std::string_view bytes, TextEncoding* encoding) {
+namespace {
+
+// The byte-order mark that `bytes` begin with (kUtf8: none) and its length.
+TextEncoding MarkOf(std::string_view bytes, size_t& length) {
   auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
   using namespace std::string_view_literals;
-  TextEncoding found = TextEncoding::kUtf8;
+  struct Mark {
+    std::string_view bytes;
+    TextEncoding encoding;
+  };
+  // UTF-32 LE before UTF-16 LE, whose mark it begins with.
+  static constexpr Mark kMarks[] = {{"\xEF\xBB\xBF"sv, TextEncoding::kUtf8Bom},
+                                    {"\xFF\xFE\x00\x00"sv, TextEncoding::kUtf32LE},
+                                    {"\x00\x00\xFE\xFF"sv, TextEncoding::kUtf32BE},
+                                    {"\xFF\xFE"sv, TextEncoding::kUtf16LE},
+                                    {"\xFE\xFF"sv, TextEncoding::kUtf16BE}};
+  for (const Mark& m : kMarks) {
+    if (starts(m.bytes)) {
+      length = m.bytes.size();
+      return m.encoding;
+    }
+  }
+  length = 0;
+  return TextEncoding::kUtf8;
+}
+
+// The pieces in which UTF-8 files are read: large enough for few system
+// calls, small enough to stay in the processor's cache.
+constexpr size_t kPiece = 256 * 1024;
+
+// The first CR or LF in [p, last), or `last`. The 32-byte loads read up to 31
+// bytes past `last`, which the padding after the bytes held covers.
+const char* FindLineEnd(const char* p, const char* last) {
+  for (; p < last; p += 32) {
+    const uint32_t hits = detail::First(detail::Match32(p, '\r', '\n'), static_cast<size_t>(last - p));
+    if (hits != 0) return p + std::countr_zero(hits);
+  }
+  return last;
+}
+
+}  // namespace
+
+std::string DecodeText(std::string_view bytes, TextEncoding* encoding) {
+  size_t mark = 0;
+  const TextEncoding found = MarkOf(bytes, mark);
   std::string out;
   out.reserve(bytes.size());
-  if (starts("\xEF\xBB\xBF"sv)) {
-    found = TextEncoding::kUtf8Bom;
-    AppendValidUtf8(out, bytes.substr(3));
-  } else if (starts("\xFF\xFE\x00\x00"sv)) {  // before UTF-16 LE, whose mark it begins with
-    found = TextEncoding::kUtf32LE;
-    AppendFromUtf16Or32(out, bytes.substr(4), 4, false);
-  } else if (starts("\x00\x00\xFE\xFF"sv)) {
-    found = TextEncoding::kUtf32BE;
-    AppendFromUtf16Or32(out, bytes.substr(4), 4, true);
-  } else if (starts("\xFF\xFE"sv)) {
-    found = TextEncoding::kUtf16LE;
-    AppendFromUtf16Or32(out, bytes.substr(2), 2, false);
-  } else if (starts("\xFE\xFF"sv)) {
-    found = TextEncoding::kUtf16BE;
-    AppendFromUtf16Or32(out, bytes.substr(2), 2, true);
-  } else {
-    AppendValidUtf8(out, bytes);
+  const std::string_view text = bytes.substr(mark);
+  switch (found) {
+    case TextEncoding::kUtf8:
+    case TextEncoding::kUtf8Bom:
+      AppendValidUtf8(out, text);
+      break;
+    case TextEncoding::kUtf16LE:
+    case TextEncoding::kUtf16BE:
+      AppendFromUtf16Or32(out, text, 2, found == TextEncoding::kUtf16BE);
+      break;
+    case TextEncoding::kUtf32LE:
+    case TextEncoding::kUtf32BE:
+      AppendFromUtf16Or32(out, text, 4, found == TextEncoding::kUtf32BE);
+      break;
   }
   if (encoding != nullptr) *encoding = found;
   return out;
 }
 
-namespace {
+TextReader::TextReader() = default;
 
-// DecodeText for bytes the caller gives up: well-formed UTF-8 without a mark,
-// the common case, is kept as it is instead of being copied.
-std::string DecodeOwned(std::string&& bytes, TextEncoding* encoding) {
-  const unsigned char first = bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]);
-  const bool maybeMarked = first == 0xEF || first == 0xFF || first == 0xFE || first == 0x00;
+TextReader::~TextReader() { Close(); }
+
+TextReader::TextReader(TextReader&& other) noexcept { *this = std::move(other); }
+
+TextReader& TextReader::operator=(TextReader&& other) noexcept {
+  if (this == &other) return *this;
+  Close();
+  fd_ = std::exchange(other.fd_, -1);
+  locked_ = std::exchange(other.locked_, false);
+  eof_ = std::exchange(other.eof_, true);
+  path_ = std::move(other.path_);
+  buffer_ = std::move(other.buffer_);
+  capacity_ = std::exchange(other.capacity_, 0);
+  expected_ = std::exchange(other.expected_, 0);
+  pos_ = std::exchange(other.pos_, 0);
+  end_ = std::exchange(other.end_, 0);
+  read_ = std::exchange(other.read_, 0);
+  scanned_ = std::exchange(other.scanned_, 0);
+  skipLineFeed_ = std::exchange(other.skipLineFeed_, false);
+  std::copy(other.spans_ + other.next_, other.spans_ + other.count_, spans_);
+  count_ = std::exchange(other.count_, 0) - other.next_;
+  next_ = 0;
+  other.next_ = 0;
+  open_ = std::exchange(other.open_, false);
+  encoding_ = other.encoding_;
+  error_ = std::move(other.error_);
+  return *this;
+}
+
+void TextReader::EndOfFile() {
+  eof_ = true;
+  if (fd_ < 0) return;
+  if (locked_) detail::UnlockWholeFile(fd_);
+  ::close(fd_);
+  fd_ = -1;
+  locked_ = false;
+}
+
+void TextReader::Close() {
+  EndOfFile();
+  buffer_.reset();
+  capacity_ = expected_ = pos_ = end_ = read_ = scanned_ = 0;
+  skipLineFeed_ = false;
+  next_ = count_ = 0;
+  open_ = false;
+}
+
+void TextReader::Reserve(size_t more) {
+  if (!buffer_ || capacity_ - read_ < more) {
+    const size_t capacity = std::max(capacity_ * 2, read_ + more);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity + kPadding);
+    if (read_ > 0) std::memcpy(grown.get(), buffer_.get(), read_);
+    buffer_ = std::move(grown);
+    capacity_ = capacity;
+  }
+}
+
+size_t TextReader::ReadSome() {
+  for (;;) {
+    const ssize_t r = ::read(fd_, buffer_.get() + read_, capacity_ - read_);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      error_ = "cannot read " + path_ + ": " + Reason();
+      const std::string reason = Reason();
+      EndOfFile();
+      throw FileError(path_, "cannot read the file: " + reason);
+    }
+    if (r == 0) EndOfFile();
+    read_ += static_cast<size_t>(r);
+    expected_ -= std::min(expected_, static_cast<size_t>(r));
+    std::memset(buffer_.get() + read_, '\n', kPadding);
+    return static_cast<size_t>(r);
+  }
+}
+
+void TextReader::Adopt(std::string_view text) {
+  next_ = count_ = 0;
+  capacity_ = read_ = 0;
+  buffer_.reset();
+  Reserve(text.size());
+  if (!text.empty()) std::memcpy(buffer_.get(), text.data(), text.size());
+  pos_ = scanned_ = 0;
+  end_ = read_ = text.size();
+  std::memset(buffer_.get() + read_, '\n', kPadding);
+}
+
+void TextReader::ReadRestAndDecode() {
+  while (!eof_) {
+    Reserve(kPiece);
+    ReadSome();
+  }
+  std::string repaired;
+  AppendValidUtf8(repaired, std::string_view(buffer_.get() + end_, read_ - end_));
+  read_ = end_;
+  Reserve(repaired.size());
+  if (!repaired.empty()) std::memcpy(buffer_.get() + end_, repaired.data(), repaired.size());
+  end_ = read_ = end_ + repaired.size();
+  std::memset(buffer_.get() + read_, '\n', kPadding);
+}
+
+void TextReader::Check() {
+  const std::string_view fresh(buffer_.get() + end_, read_ - end_);
   size_t bad = 0;
-  if (!maybeMarked && WellFormedPrefix(bytes, bad) == bytes.size()) {
-    *encoding = TextEncoding::kUtf8;
-    return std::move(bytes);
+  const size_t good = WellFormedPrefix(fresh, bad);
+  if (good == fresh.size()) {
+    end_ = read_;
+    return;
   }
-  return DecodeText(bytes, encoding);
+  end_ += good;
+  // A sequence cut by the end of the bytes read waits for the next piece;
+  // a malformed one sends the rest of the file to the repair.
+  if (!eof_ && good + bad == fresh.size()) return;
+  ReadRestAndDecode();
 }
 
-// The first CR or LF in [p, end), or `end`. Bytes are tested a word at a time
-// for any value below 0x0E, which holds both (and tab, which is rarer than
-// the digits and letters of a line).
-const char* FindLineEnd(const char* p, const char* end) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  while (end - p >= 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    if (((w - kOnes * 0x0E) & ~w & (kOnes * 0x80)) != 0) break;
-    p += 8;
+void TextReader::Fill(size_t& keep) {
+  if (keep > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + keep, read_ - keep);
+    pos_ -= keep;
+    end_ -= keep;
+    read_ -= keep;
+    scanned_ -= keep;
+    keep = 0;
   }
-  while (p < end && *p != '\n' && *p != '\r') ++p;
-  return p;
+  // A piece, or what the file still holds (and one byte, to see its end).
+  Reserve(std::clamp(expected_ + 1, size_t{4096}, kPiece));
+  ReadSome();
+  Check();
 }
 
-}  // namespace
+bool TextReader::NextLine(size_t& keep, size_t& begin, size_t& end) {
+  for (;;) {
+    if (skipLineFeed_ && (pos_ < end_ || eof_)) {
+      skipLineFeed_ = false;
+      if (pos_ < end_ && buffer_[pos_] == '\n') ++pos_;
+      scanned_ = std::max(scanned_, pos_);
+    }
+    if (!skipLineFeed_) {
+      if (pos_ >= end_ && eof_) return false;
+      const char* base = buffer_.get();
+      const char* found = FindLineEnd(base + scanned_, base + end_);
+      if (found < base + end_) {
+        begin = pos_;
+        end = static_cast<size_t>(found - base);
+        pos_ = end + 1;
+        if (*found == '\r') {
+          if (pos_ < end_) {
+            pos_ += buffer_[pos_] == '\n';
+          } else {
+            skipLineFeed_ = true;  // the LF of a CR LF may come with the next piece
+          }
+        }
+        scanned_ = pos_;
+        return true;
+      }
+      scanned_ = end_;
+      if (eof_) {  // the last line, without a line end
+        begin = pos_;
+        end = pos_ = end_;
+        return true;
+      }
+    }
+    Fill(keep);
+  }
+}
 
-bool TextReader::Open(const std::string& path) { return Load(path, false); }
+bool TextReader::Open(const std::string& path) { return Load(path, false, false); }
 
-bool TextReader::OpenLocked(const std::string& path) { return Load(path, true); }
+bool TextReader::OpenLocked(const std::string& path, LockSpan span) {
+  return Load(path, true, span == LockSpan::kOpening);
+}
 
-bool TextReader::Load(const std::string& path, bool locked) {
-  *this = TextReader();
+bool TextReader::Load(const std::string& path, bool locked, bool whole) {
+  Close();
+  error_.clear();
+  encoding_ = TextEncoding::kUtf8;
+  path_ = path;
   // O_NONBLOCK: a FIFO is refused below instead of being waited on.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -336,33 +521,43 @@ bool TextReader::Load(const std::string& path, bool locked) {
     ::close(fd);
     return false;
   }
-  // Read straight into the buffer, sized by the file and grown if it grows.
-  std::string bytes(static_cast<size_t>(st.st_size) + 1, '\0');
-  size_t size = 0;
-  bool ok = true;
-  for (;;) {
-    if (size == bytes.size()) bytes.resize(bytes.size() * 2);
-    const ssize_t r = ::read(fd, bytes.data() + size, bytes.size() - size);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      error_ = "cannot read " + path + ": " + Reason();
-      ok = false;
+  fd_ = fd;
+  locked_ = locked;
+  eof_ = false;
+  expected_ = static_cast<size_t>(st.st_size);
+  try {
+    // The first piece, sized by the file (one byte more, to see the end) up
+    // to the usual piece, and at least the bytes that tell a byte-order mark;
+    // or the whole file.
+    const size_t size = static_cast<size_t>(st.st_size) + 1;
+    Reserve(whole ? size : std::min(size, kPiece));
+    while ((whole || read_ < 4) && !eof_) {
+      Reserve(1);
+      ReadSome();
     }
-    if (r <= 0) break;
-    size += static_cast<size_t>(r);
+    size_t mark = 0;
+    encoding_ = MarkOf(std::string_view(buffer_.get(), read_), mark);
+    if (encoding_ == TextEncoding::kUtf8 || encoding_ == TextEncoding::kUtf8Bom) {
+      pos_ = end_ = scanned_ = mark;
+      Check();
+    } else {
+      while (!eof_) {
+        Reserve(kPiece);
+        ReadSome();
+      }
+      Adopt(DecodeText(std::string_view(buffer_.get(), read_)));
+    }
+  } catch (const FileError&) {
+    Close();
+    return false;
   }
-  if (locked) detail::UnlockWholeFile(fd);
-  ::close(fd);
-  if (!ok) return false;
-  bytes.resize(size);
-  text_ = DecodeOwned(std::move(bytes), &encoding_);
   open_ = true;
   return true;
 }
 
 TextReader TextReader::FromBytes(std::string_view bytes) {
   TextReader reader;
-  reader.text_ = DecodeText(bytes, &reader.encoding_);
+  reader.Adopt(DecodeText(bytes, &reader.encoding_));
   reader.open_ = true;
   return reader;
 }
@@ -374,26 +569,97 @@ bool TextReader::ReadLine(std::string& line) {
   return more;
 }
 
-bool TextReader::ReadLine(std::string_view& line) {
-  line = {};
-  if (!open_ || pos_ >= text_.size()) return false;
-  const char* begin = text_.data() + pos_;
-  const char* last = text_.data() + text_.size();
-  const char* end = FindLineEnd(begin, last);
-  line = std::string_view(begin, static_cast<size_t>(end - begin));
-  if (end == last) {
-    pos_ = text_.size();
-    return true;
+void TextReader::DropBatch() {
+  if (next_ < count_) scanned_ = pos_ = spans_[next_].begin;  // its line ends are found again
+  next_ = count_ = 0;
+}
+
+void TextReader::FindBatch() {
+  next_ = count_ = 0;
+  if (skipLineFeed_) return;  // NextLine settles the line feed first
+  // Locals, which the stores into the batch cannot alias.
+  const char* const base = buffer_.get();
+  const size_t end = end_;
+  Span* const spans = spans_;
+  size_t start = pos_, scan = scanned_;
+  int count = 0;
+  uint32_t crBefore = 0;  // a CR ends the 32 bytes before: an LF first is its LF
+  for (; scan < end && count < kBatch; scan += 32) {
+    // The line ends of 32 bytes, less the LF of each CR LF among them.
+    const uint32_t cr = detail::Match32(base + scan, '\r'), lf = detail::Match32(base + scan, '\n');
+    const uint32_t ends = detail::First(cr | (lf & ~((cr << 1) | crBefore)), end - scan);
+    crBefore = cr >> 31;
+    for (uint32_t left = ends; left != 0; left &= left - 1) {
+      const size_t e = scan + static_cast<size_t>(std::countr_zero(left));
+      size_t next = e + 1;
+      if (base[e] == '\r') {
+        if (next == end) {  // whether an LF follows is not known yet
+          count_ = count;
+          scanned_ = pos_ = start;
+          return;
+        }
+        next += base[next] == '\n';
+      }
+      spans[count++] = Span{start, e};
+      start = next;
+      if (count == kBatch) break;
+    }
   }
-  pos_ = static_cast<size_t>(end - text_.data()) + 1;
-  if (*end == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+  count_ = count;
+  pos_ = start;
+  scanned_ = count == kBatch ? start : std::max(start, end);
+}
+
+bool TextReader::ReadLineSlowly(std::string_view& line) {
+  line = {};
+  if (!open_) return false;
+  DropBatch();
+  FindBatch();
+  if (count_ > 0) return ReadLine(line);
+  size_t keep = pos_, begin = 0, end = 0;
+  if (!NextLine(keep, begin, end)) return false;
+  line = std::string_view(buffer_.get() + begin, end - begin);
   return true;
 }
 
+int TextReader::ReadLines(std::string_view* lines, int n) {
+  if (!open_) return 0;
+  DropBatch();
+  // Offsets first: a refill moves the bytes held (by the change of `keep`).
+  size_t local[32];
+  std::vector<size_t> more;
+  size_t* spans = local;
+  if (n > 16) {
+    more.resize(2 * static_cast<size_t>(n));
+    spans = more.data();
+  }
+  size_t keep = pos_;
+  int count = 0;
+  for (; count < n; ++count) {
+    const size_t before = keep;
+    size_t begin = 0, end = 0;
+    const bool more_lines = NextLine(keep, begin, end);
+    for (int i = 0; i < 2 * count; ++i) spans[i] -= before - keep;
+    if (!more_lines) break;
+    spans[2 * count] = begin;
+    spans[2 * count + 1] = end;
+  }
+  for (int i = 0; i < count; ++i)
+    lines[i] = std::string_view(buffer_.get() + spans[2 * i], spans[2 * i + 1] - spans[2 * i]);
+  return count;
+}
+
 std::string TextReader::ReadToEnd() {
-  if (!open_ || pos_ >= text_.size()) return {};
-  std::string rest = text_.substr(pos_);
-  pos_ = text_.size();
+  if (!open_) return {};
+  DropBatch();
+  size_t keep = pos_;
+  while (!eof_) Fill(keep);
+  if (skipLineFeed_) {
+    skipLineFeed_ = false;
+    if (pos_ < end_ && buffer_[pos_] == '\n') ++pos_;
+  }
+  std::string rest(buffer_.get() + pos_, end_ - pos_);
+  pos_ = scanned_ = end_;
   return rest;
 }
 

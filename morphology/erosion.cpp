@@ -24,6 +24,10 @@
 //     The automatic choice takes the direct path when it does fewer row passes
 //     than the ring path, the rectangle path for rectangles, and the image path
 //     when the ring would exceed max(64 MiB, W x H) bytes.
+//
+// Every path reads its input and writes its result through row tables
+// (containers/detail/rows.h), so the same code runs over the library's
+// containers and over flat buffers of other owners.
 #include "erosion.h"
 
 #include <algorithm>
@@ -37,6 +41,9 @@
 namespace tavrel {
 
 namespace {
+
+using detail::ConstRows;
+using detail::Rows;
 
 struct MinOp {
   static constexpr uint8_t kNeutral = 255;
@@ -140,7 +147,8 @@ constexpr size_t kRingBudget = size_t{64} << 20;
 
 // Direct path: fold of member-shifted rows.
 template <class Op>
-V2UC MorphDirect(const V2UC& I, const Plan& plan, int W, int H) {
+void MorphDirect(const ConstRows<uint8_t>& I, const Plan& plan, Rows<uint8_t>& R) {
+  const int W = I.W(), H = I.H();
   using K = Kernels<Op>;
   struct Offset {
     int dx, dy;
@@ -155,22 +163,18 @@ V2UC MorphDirect(const V2UC& I, const Plan& plan, int W, int H) {
     }
   // Columns [xl, xr] see every member inside the image horizontally.
   const int xl = std::min(W, -dxMin), xr = W - 1 - dxMax;
-  V2UC R(H);
   std::vector<const uint8_t*> ptrs;
   for (int y = 0; y < H; ++y) {
-    VUC& out = R[y];
-    if (plan.ownIsMember) {
-      out.resize(W);
-    } else {
-      out = I[y];
-    }
+    // With the origin a member, row y itself is among the folded rows and
+    // the fold writes [xl, xr]; the border loop below writes the rest.
+    uint8_t* const out = plan.ownIsMember ? R.Open(y) : R.OpenCopy(y, I[y]);
     ptrs.clear();
     for (const Offset& o : offsets) {
       const int yy = y + o.dy;
-      if (yy >= 0 && yy < H && xl <= xr) ptrs.push_back(I[yy].data() + xl + o.dx);
+      if (yy >= 0 && yy < H && xl <= xr) ptrs.push_back(I[yy] + xl + o.dx);
     }
     if (xl <= xr && !ptrs.empty()) {
-      K::Fold(out.data() + xl, ptrs.data(), static_cast<int>(ptrs.size()), xr - xl + 1, plan.ownIsMember);
+      K::Fold(out + xl, ptrs.data(), static_cast<int>(ptrs.size()), xr - xl + 1, plan.ownIsMember);
     }
     // Border columns: each member checked against the image.
     for (int x = 0; x < W; ++x) {
@@ -184,7 +188,6 @@ V2UC MorphDirect(const V2UC& I, const Plan& plan, int W, int H) {
       out[x] = v;
     }
   }
-  return R;
 }
 
 // Shared set-up of the run paths: padding and distinct lengths.
@@ -211,16 +214,17 @@ RunLayout MakeLayout(Plan& plan, int W) {
 }
 
 template <class Op>
-void PadRow(uint8_t* dst, const VUC& row, const RunLayout& lay) {
+void PadRow(uint8_t* dst, const uint8_t* row, int W, const RunLayout& lay) {
   std::memset(dst, Op::kNeutral, static_cast<size_t>(lay.padLeft));
-  std::memcpy(dst + lay.padLeft, row.data(), row.size());
-  std::memset(dst + lay.padLeft + row.size(), Op::kNeutral, static_cast<size_t>(lay.padRight));
+  std::memcpy(dst + lay.padLeft, row, static_cast<size_t>(W));
+  std::memset(dst + lay.padLeft + W, Op::kNeutral, static_cast<size_t>(lay.padRight));
 }
 
 // Ring path.
 template <class Op>
-V2UC MorphRing(const V2UC& I, Plan& plan, int W, int H) {
+void MorphRing(const ConstRows<uint8_t>& I, Plan& plan, Rows<uint8_t>& R) {
   using K = Kernels<Op>;
+  const int W = I.W(), H = I.H();
   const RunLayout lay = MakeLayout(plan, W);
   const int nL = static_cast<int>(lay.lengths.size());
   const int ringH = lay.dyMax - lay.dyMin + 1;
@@ -236,7 +240,7 @@ V2UC MorphRing(const V2UC& I, Plan& plan, int W, int H) {
   // Running extrema of every length for input row yy.
   auto computeRow = [&](int yy) {
     uint8_t* cur = lay.lengths[0] == 1 ? slot(0, yy) : tmpA;
-    PadRow<Op>(cur, I[yy], lay);
+    PadRow<Op>(cur, I[yy], W, lay);
     int k = 1;
     for (int li = 0; li < nL; ++li) {
       const int L = lay.lengths[li];
@@ -254,7 +258,6 @@ V2UC MorphRing(const V2UC& I, Plan& plan, int W, int H) {
     }
   };
 
-  V2UC R(H);
   std::vector<const uint8_t*> ptrs;
   int next = 0;
   for (int y = 0; y < H; ++y) {
@@ -267,27 +270,23 @@ V2UC MorphRing(const V2UC& I, Plan& plan, int W, int H) {
       const int yy = y + r.dy;
       if (yy >= 0 && yy < H) ptrs.push_back(slot(r.lengthIndex, yy) + r.left + lay.padLeft);
     }
-    VUC& out = R[y];
-    if (plan.ownIsMember) {
-      out.resize(W);
-    } else {
-      out = I[y];
-    }
-    if (!ptrs.empty()) K::Fold(out.data(), ptrs.data(), static_cast<int>(ptrs.size()), W, plan.ownIsMember);
+    // With the origin a member, ptrs holds a run of row y and the fold writes the whole row.
+    uint8_t* const out = plan.ownIsMember ? R.Open(y) : R.OpenCopy(y, I[y]);
+    if (!ptrs.empty()) K::Fold(out, ptrs.data(), static_cast<int>(ptrs.size()), W, plan.ownIsMember);
   }
-  return R;
 }
 
 // Image path: one padded image, advanced in place from one length to the
 // next; the runs of each length are folded into the result before moving on.
 template <class Op>
-V2UC MorphImage(const V2UC& I, Plan& plan, int W, int H) {
+void MorphImage(const ConstRows<uint8_t>& I, Plan& plan, Rows<uint8_t>& R) {
   using K = Kernels<Op>;
+  const int W = I.W(), H = I.H();
   const RunLayout lay = MakeLayout(plan, W);
   const size_t Wp = static_cast<size_t>(lay.Wp);
   std::vector<uint8_t> buf(static_cast<size_t>(H) * Wp);
-  for (int y = 0; y < H; ++y) PadRow<Op>(buf.data() + y * Wp, I[y], lay);
-  V2UC R = I;
+  for (int y = 0; y < H; ++y) PadRow<Op>(buf.data() + y * Wp, I[y], W, lay);
+  for (int y = 0; y < H; ++y) R.OpenCopy(y, I[y]);
   // With the origin a member the own value is in some run anyway; starting
   // from the input is then the same.
   int k = 1;
@@ -307,11 +306,10 @@ V2UC MorphImage(const V2UC& I, Plan& plan, int W, int H) {
       const Run& r = plan.runs[ri];
       for (int y = std::max(0, -r.dy); y < std::min(H, H - r.dy); ++y) {
         one[0] = buf.data() + (y + r.dy) * Wp + r.left + lay.padLeft;
-        K::Fold(R[y].data(), one, 1, W, false);
+        K::Fold(R[y], one, 1, W, false);
       }
     }
   }
-  return R;
 }
 
 // True when the clipped SE is one rectangle: every run has the same columns
@@ -333,8 +331,9 @@ bool IsRectangle(const Plan& plan) {
 // of the rectangle's width along that row, the last step written into the
 // result row.
 template <class Op>
-V2UC MorphRect(const V2UC& I, const Plan& plan, int W, int H) {
+void MorphRect(const ConstRows<uint8_t>& I, const Plan& plan, Rows<uint8_t>& R) {
   using K = Kernels<Op>;
+  const int W = I.W(), H = I.H();
   const int L = plan.runs.front().length, left = plan.runs.front().left;
   int dyMin = plan.runs.front().dy, dyMax = dyMin;
   for (const Run& r : plan.runs) {
@@ -346,15 +345,12 @@ V2UC MorphRect(const V2UC& I, const Plan& plan, int W, int H) {
   std::vector<uint8_t> scratch(2 * static_cast<size_t>(Wp));
   uint8_t* const tmpA = scratch.data();
   uint8_t* const tmpB = scratch.data() + Wp;
-  V2UC R(H);
   std::vector<const uint8_t*> ptrs;
   for (int y = 0; y < H; ++y) {
-    VUC& out = R[y];
     ptrs.clear();
-    for (int yy = std::max(0, y + dyMin); yy <= std::min(H - 1, y + dyMax); ++yy)
-      ptrs.push_back(I[yy].data());
+    for (int yy = std::max(0, y + dyMin); yy <= std::min(H - 1, y + dyMax); ++yy) ptrs.push_back(I[yy]);
     if (ptrs.empty()) {
-      out = I[y];
+      R.OpenCopy(y, I[y]);
       continue;
     }
     // The steps overwrite the padding of the buffer they write to: restore it.
@@ -369,19 +365,18 @@ V2UC MorphRect(const V2UC& I, const Plan& plan, int W, int H) {
       cur = next;
       k *= 2;
     }
-    out.resize(W);
+    uint8_t* const out = R.Open(y);
     const uint8_t* at = cur + left + padLeft;
     if (L == 1) {
-      std::memcpy(out.data(), at, static_cast<size_t>(W));
+      std::memcpy(out, at, static_cast<size_t>(W));
     } else {
-      K::Step(out.data(), at, at + (L - k), W);
+      K::Step(out, at, at + (L - k), W);
     }
     if (!plan.ownIsMember) {
-      const uint8_t* own[1] = {I[y].data()};
-      K::Fold(out.data(), own, 1, W, false);
+      const uint8_t* own[1] = {I[y]};
+      K::Fold(out, own, 1, W, false);
     }
   }
-  return R;
 }
 
 // Row passes per output row of the ring path, for comparison with the direct
@@ -399,14 +394,18 @@ long long RingPassesPerRow(const Plan& plan, const RunLayout& lay) {
   return 1 + (3 * steps) / 2 + static_cast<long long>(plan.runs.size());
 }
 
+// The core over rows: R receives the erosion (dilation) of I, or a copy of I
+// where the SE has no member that can reach the image.
 template <class Op>
-V2UC Morph(const V2UC& I, const V2UC& SE, int xc, int yc, detail::MorphPath path) {
-  const int H = GetH(I), W = GetW(I);
-  if (H == 0 || W == 0 || SE.empty()) return I;
-  for (const VUC& row : I)
-    if (static_cast<int>(row.size()) != W) return I;
-  Plan plan = MakePlan(SE, xc, yc, W, H);
-  if (plan.runs.empty()) return I;
+void MorphRows(const ConstRows<uint8_t>& I, const V2UC& SE, int xc, int yc, detail::MorphPath path,
+               Rows<uint8_t>& R) {
+  const int H = I.H(), W = I.W();
+  Plan plan;
+  if (H > 0 && W > 0 && !SE.empty()) plan = MakePlan(SE, xc, yc, W, H);
+  if (plan.runs.empty()) {
+    for (int y = 0; y < H; ++y) R.OpenCopy(y, I[y]);
+    return;
+  }
   // The padded rows of the other paths hold up to 3 W - 2 pixels; where that
   // could pass the int range only the direct path, which pads nothing, applies.
   if (3LL * W > std::numeric_limits<int>::max()) path = detail::MorphPath::kDirect;
@@ -425,15 +424,30 @@ V2UC Morph(const V2UC& I, const V2UC& SE, int xc, int yc, detail::MorphPath path
   }
   switch (path) {
     case detail::MorphPath::kDirect:
-      return MorphDirect<Op>(I, plan, W, H);
+      return MorphDirect<Op>(I, plan, R);
     case detail::MorphPath::kImage:
-      return MorphImage<Op>(I, plan, W, H);
+      return MorphImage<Op>(I, plan, R);
     case detail::MorphPath::kRect:
-      if (IsRectangle(plan)) return MorphRect<Op>(I, plan, W, H);
-      return MorphRing<Op>(I, plan, W, H);
+      if (IsRectangle(plan)) return MorphRect<Op>(I, plan, R);
+      return MorphRing<Op>(I, plan, R);
     default:
-      return MorphRing<Op>(I, plan, W, H);
+      return MorphRing<Op>(I, plan, R);
   }
+}
+
+// The container form: the fallbacks that only containers can meet (ragged
+// rows), then the core over the rows of I and of the result.
+template <class Op>
+V2UC Morph(const V2UC& I, const V2UC& SE, int xc, int yc, detail::MorphPath path) {
+  const int H = GetH(I), W = GetW(I);
+  if (H == 0 || W == 0 || SE.empty()) return I;
+  for (const VUC& row : I)
+    if (static_cast<int>(row.size()) != W) return I;
+  V2UC R;
+  const ConstRows<uint8_t> in(I);
+  Rows<uint8_t> out(R, W, H);
+  MorphRows<Op>(in, SE, xc, yc, path, out);
+  return R;
 }
 
 template <class Op>
@@ -508,6 +522,15 @@ V2UC ErodeVia(const V2UC& I, const V2UC& SE, int xc, int yc, MorphPath path) {
 }
 V2UC DilateVia(const V2UC& I, const V2UC& SE, int xc, int yc, MorphPath path) {
   return Morph<MaxOp>(I, SE, xc, yc, path);
+}
+
+void ErodeRows(const ConstRows<uint8_t>& I, const V2UC& SE, int xc, int yc, Rows<uint8_t>& R,
+               MorphPath path) {
+  MorphRows<MinOp>(I, SE, xc, yc, path, R);
+}
+void DilateRows(const ConstRows<uint8_t>& I, const V2UC& SE, int xc, int yc, Rows<uint8_t>& R,
+                MorphPath path) {
+  MorphRows<MaxOp>(I, SE, xc, yc, path, R);
 }
 
 }  // namespace detail

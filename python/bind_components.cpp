@@ -2,15 +2,35 @@
 // points and centres, attribute openings, perimeters.
 #include "binder.h"
 
+#include <tavrel/components/detail/filters.h>
+#include <tavrel/components/detail/run_labelling.h>
+
 namespace tavrel::python {
 
 void BindComponents(Binder& b) {
-  b.Def<V2I(const V2UC&, int&)>("LabelCC", &LabelCC);
-  b.Def<V2I(const V2UC&, int&)>("LabelCC4C", &LabelCC4C);
+  // Over the arrays' own rows: no copy in or out.
+  b.Def(
+      "LabelCC", +[](const ImageArg<uint8_t>& T, int& nblabelR) {
+        return OverRows<int>(T, [&](const auto& in, auto& out) {
+          detail::LabelImage(in, detail::Connectivity::Eight, nblabelR, out);
+        });
+      });
+  b.Def(
+      "LabelCC4C", +[](const ImageArg<uint8_t>& T, int& nblabelR) {
+        return OverRows<int>(T, [&](const auto& in, auto& out) {
+          detail::LabelImage(in, detail::Connectivity::Four, nblabelR, out);
+        });
+      });
   b.Def("LabelVal", &LabelVal);
 
-  b.Def("BorderKill", &BorderKill);
-  b.Def("BoucheTrou", &BoucheTrou);
+  b.Def(
+      "BorderKill", +[](const ImageArg<uint8_t>& T) {
+        return OverRows<uint8_t>(T, [](const auto& in, auto& out) { detail::BorderKillRows(in, out); });
+      });
+  b.Def(
+      "BoucheTrou", +[](const ImageArg<uint8_t>& I) {
+        return OverRows<uint8_t>(I, [](const auto& in, auto& out) { detail::BoucheTrouRows(in, out); });
+      });
   b.Def("OnlyTheBiggestCC", &OnlyTheBiggestCC);
 
   b.Def("SurfaceCC", &SurfaceCC);

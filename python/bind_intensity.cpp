@@ -1,6 +1,8 @@
 // intensity/: histograms, thresholds, value range and point transforms.
 #include "binder.h"
 
+#include <tavrel/intensity/detail/thresholds.h>
+
 namespace tavrel::python {
 
 void BindIntensity(Binder& b) {
@@ -8,9 +10,22 @@ void BindIntensity(Binder& b) {
   b.Def<VI(const V3UC&)>("Histo", &Histo);
   b.Def("Histo16bits", &Histo16bits);
   b.Def<bool(const V2UC&, const V2UC&, const V2UC&, VI&, VI&, VI&, VI&)>("Histo", &Histo);
-  b.Def<V2UC(const V2UC&, VUC, int)>("Thr", &Thr);
-  b.Def<V2UC(const V2UC&, VI, int)>("Thr", &Thr);
-  b.Def<V2UC(const V2UC&, int, int)>("Thr", &Thr);
+  // Over the arrays' own rows: no copy in or out.
+  b.Def(
+      "Thr", +[](const ImageArg<uint8_t>& I, VUC _s, int type) {
+        return OverRows<uint8_t>(
+            I, [&](const auto& in, auto& out) { detail::ThrRows(in, std::move(_s), type, out); });
+      });
+  b.Def(
+      "Thr", +[](const ImageArg<uint8_t>& I, VI _s, int type) {
+        return OverRows<uint8_t>(
+            I, [&](const auto& in, auto& out) { detail::ThrRows(in, std::move(_s), type, out); });
+      });
+  b.Def(
+      "Thr", +[](const ImageArg<uint8_t>& I, int _s, int type) {
+        return OverRows<uint8_t>(I,
+                                 [&](const auto& in, auto& out) { detail::ThrRows(in, VI{_s}, type, out); });
+      });
   b.Def<V2D(const V2D&, double, double, double)>("Thr", &Thr);
   b.Def<void(const V2UC&, const VI&, V2UC&, V2UC&, V2UC&)>("ThrCouleur", &ThrCouleur);
   b.Def<void(const V2UC&, const VUC&, V2UC&, V2UC&, V2UC&)>("ThrCouleur", &ThrCouleur);

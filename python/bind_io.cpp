@@ -160,8 +160,13 @@ void BindIo(Binder& b) {
               {"kUtf32BE", TextEncoding::kUtf32BE}});
   py::class_<TextReader> reader(m, "TextReader", b.Doc("", "TextReader"));
   reader.def(py::init<>());
+  py::enum_<TextReader::LockSpan> span(reader, "LockSpan", b.Doc("TextReader", "LockSpan"));
+  EnumValues(b, span, "TextReader.LockSpan",
+             {{"kOpening", TextReader::LockSpan::kOpening}, {"kReading", TextReader::LockSpan::kReading}});
   b.Method(reader, "Open", &TextReader::Open);
   b.Method(reader, "OpenLocked", &TextReader::OpenLocked);
+  b.Method(reader, "Close", &TextReader::Close);
+  b.Method(reader, "BytesLeft", &TextReader::BytesLeft);
   b.Static(reader, "FromBytes", &TextReader::FromBytes);
   b.Method(reader, "IsOpen", &TextReader::IsOpen);
   // The form that views the reader's text is the same call from Python.

@@ -2,6 +2,8 @@
 // regional extrema, watershed, gradient and two-phase volume statistics.
 #include "binder.h"
 
+#include <tavrel/morphology/detail/se_runs.h>
+
 namespace tavrel::python {
 
 void BindMorphology(Binder& b) {
@@ -9,8 +11,17 @@ void BindMorphology(Binder& b) {
   b.Def("SESegment", &SESegment);
   b.Def("SESegmentVertical", &SESegmentVertical);
   b.Def("SECarre", &SECarre);
-  b.Def("Erode", &Erode);
-  b.Def("Dilate", &Dilate);
+  // Over the arrays' own rows: no copy in or out.
+  b.Def(
+      "Erode", +[](const ImageArg<uint8_t>& I, const V2UC& SE, int xcSE, int ycSE) {
+        return OverRows<uint8_t>(
+            I, [&](const auto& in, auto& out) { detail::ErodeRows(in, SE, xcSE, ycSE, out); });
+      });
+  b.Def(
+      "Dilate", +[](const ImageArg<uint8_t>& I, const V2UC& SE, int xcSE, int ycSE) {
+        return OverRows<uint8_t>(
+            I, [&](const auto& in, auto& out) { detail::DilateRows(in, SE, xcSE, ycSE, out); });
+      });
 
   b.Def<V2UC(const V2UC&, const V2UC&)>("RecMorpho", &RecMorpho);
   b.Def<V2I(const V2I&, const V2I&)>("RecMorpho", &RecMorpho);

@@ -23,6 +23,15 @@
 // an object in place keep it, so that two threads cannot use one object at
 // once.
 //
+// A function over ImageArg and ImageResult (convert.h) in place of V2*
+// containers reads and writes the arrays in place; bound under the C++
+// signature's name and parameter types, it gets the same documentation:
+//
+//   b.Def("Erode", +[](const ImageArg<uint8_t>& I, const V2UC& SE, int xcSE, int ycSE) {
+//     return OverRows<uint8_t>(I, [&](const auto& in, auto& out) { detail::ErodeRows(in, SE, xcSE, ycSE,
+//     out); });
+//   });
+//
 // Docstrings and parameter names come from the header comment above each
 // declaration (python/header_docs.inc, written by scripts/header_docs.py at
 // build time), matched by scope, name and parameter types: a function added
@@ -84,6 +93,7 @@ TAVREL_SPELLED_AS(V3I, "V3I")
 TAVREL_SPELLED_AS(V3UI, "V3UI")
 TAVREL_SPELLED_AS(V3D, "V3D")
 TAVREL_SPELLED_AS(V3CX, "V3CX")
+TAVREL_SPELLED_AS(ImageArg<uint8_t>, "V2UC")  // an image read in place (convert.h)
 TAVREL_SPELLED_AS(Bitmap, "Bitmap")
 TAVREL_SPELLED_AS(PixelLayout, "PixelLayout")
 TAVREL_SPELLED_AS(Document, "Document")

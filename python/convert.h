@@ -20,6 +20,11 @@
 //
 // The copies run without the GIL when they are large, so that other Python
 // threads go on meanwhile.
+//
+// The hot operations read and write arrays in place instead (ImageArg,
+// ImageResult below): the library's cores work over row tables
+// (containers/detail/rows.h), which can point into a numpy array as well as
+// into the library's own rows.
 #pragma once
 
 #include <pybind11/numpy.h>
@@ -35,6 +40,9 @@
 #include <vector>
 
 #include <tavrel/containers/containers.h>
+#include <tavrel/containers/detail/rows.h>
+
+#include "buffers.h"
 
 namespace tavrel::python {
 
@@ -72,18 +80,32 @@ struct Shape<std::vector<T>> {
 // Copies of this many bytes or more run without the GIL.
 inline constexpr size_t kReleaseBytes = 1 << 16;
 
+// Whether n elements from p, `stride` bytes apart, are contiguous and aligned.
+template <class T>
+bool Contiguous(const char* p, ssize_t stride, ssize_t n) {
+  return (n <= 1 || stride == static_cast<ssize_t>(sizeof(T))) &&
+         reinterpret_cast<uintptr_t>(p) % alignof(T) == 0;
+}
+
+// Copies n elements, `stride` bytes apart from p, to dst, element by element
+// (numpy arrays may be unaligned views into a buffer).
+template <class T>
+void CopyStrided(const char* p, ssize_t stride, ssize_t n, T* dst) {
+  for (ssize_t x = 0; x < n; ++x) std::memcpy(dst + x, p + x * stride, sizeof(T));
+}
+
 // Copies one strided row of n elements into `row`: at once when the row is
 // contiguous and aligned (no zero-filling first), element by element
-// otherwise (numpy arrays may be unaligned views into a buffer).
+// otherwise.
 template <class T>
 void CopyRowIn(const char* p, ssize_t stride, ssize_t n, std::vector<T>& row) {
-  if (stride == static_cast<ssize_t>(sizeof(T)) && reinterpret_cast<uintptr_t>(p) % alignof(T) == 0) {
+  if (Contiguous<T>(p, stride, n)) {
     const T* first = reinterpret_cast<const T*>(p);
     row.assign(first, first + n);
     return;
   }
   row.resize(static_cast<size_t>(n));
-  for (ssize_t x = 0; x < n; ++x) std::memcpy(&row[static_cast<size_t>(x)], p + x * stride, sizeof(T));
+  CopyStrided(p, stride, n, row.data());
 }
 
 // Array (already checked: rank, dtype) to container.
@@ -237,6 +259,74 @@ py::object FromSequence(py::handle src) {
   return converted;
 }
 
+// An image argument (a 2-D array of T) that the library reads where it lies.
+// Loaded like a V2* container argument (same dtypes, ranks, sequences and
+// errors), but not copied: Rows gives the array's own rows when each of them
+// is contiguous and aligned (C order, slices of rows, negative or zero row
+// steps), and one C-ordered copy otherwise (Fortran order, column steps,
+// unaligned views). Plain data, so that it is used without the GIL.
+template <class T>
+struct ImageArg {
+  const char* data = nullptr;
+  ssize_t h = 0, w = 0;                  // shape
+  ssize_t rowStride = 0, colStride = 0;  // strides, in bytes
+
+  // The rows; `copy` receives them when they cannot be read in place. An
+  // array without rows gives no rows and width 0, like a container.
+  detail::ConstRows<T> Rows(std::vector<T>& copy) const {
+    if (h == 0) return detail::ConstRows<T>();
+    const int W = static_cast<int>(w), H = static_cast<int>(h);
+    const bool rowsAligned = h <= 1 || rowStride % static_cast<ssize_t>(alignof(T)) == 0;
+    if (rowsAligned && Contiguous<T>(data, colStride, w)) {
+      const ssize_t stride = h <= 1 ? 0 : rowStride / static_cast<ssize_t>(sizeof(T));
+      return detail::ConstRows<T>(reinterpret_cast<const T*>(data), stride, W, H);
+    }
+    copy.resize(static_cast<size_t>(h) * static_cast<size_t>(w));
+    for (ssize_t y = 0; y < h; ++y) CopyStrided(data + y * rowStride, colStride, w, copy.data() + y * w);
+    return detail::ConstRows<T>(copy.data(), w, W, H);
+  }
+};
+
+// An image result of W x H elements of T, allocated here (so without the
+// GIL; large buffers are kept warm between calls, see buffers.h) and handed
+// to numpy as it is: the array owns the buffer. Shape (H, W), C order;
+// (0, 0) for no rows, as a container without rows gives.
+template <class T>
+class ImageResult {
+ public:
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+  ImageResult(int W, int H)
+      : W_(H == 0 ? 0 : W), H_(H), buffer_(static_cast<size_t>(W_) * static_cast<size_t>(H_) * sizeof(T)) {}
+
+  // The rows the cores write.
+  detail::Rows<T> Rows() { return detail::Rows<T>(static_cast<T*>(buffer_.data()), W_, W_, H_); }
+
+  // The numpy array that takes the buffer over; called once, with the GIL.
+  py::array Release() {
+    void* p = buffer_.data();
+    const ssize_t item = static_cast<ssize_t>(sizeof(T));
+    py::capsule owner = buffer_.Release();
+    return py::array(py::dtype(std::string(1, Dtype<T>::kind) + std::to_string(sizeof(T))),
+                     {static_cast<ssize_t>(H_), static_cast<ssize_t>(W_)}, {W_ * item, item}, p, owner);
+  }
+
+ private:
+  int W_, H_;
+  ResultBuffer buffer_;
+};
+
+// The result of core(rows of I, rows of the result), a new array of I's
+// shape; the core runs over the array's own rows where it can.
+template <class Out, class In, class Core>
+ImageResult<Out> OverRows(const ImageArg<In>& I, Core&& core) {
+  std::vector<In> copy;
+  const detail::ConstRows<In> in = I.Rows(copy);
+  ImageResult<Out> result(in.W(), in.H());
+  detail::Rows<Out> out = result.Rows();
+  core(in, out);
+  return result;
+}
+
 // Refuses sizes the library cannot index.
 inline void CheckSizes(const py::array& a) {
   for (ssize_t d = 0; d < a.ndim(); ++d) {
@@ -279,6 +369,14 @@ struct container_caster {
   // Checks the array only: pybind11 tries the overloads of a function one
   // after the other, and the copy is made once, for the one that is called.
   bool load(handle src, bool convert) {
+    if (!LoadArray(src, convert, array_)) return false;
+    copied_ = false;
+    return true;
+  }
+
+  // `src` as an array of the container's rank and dtype (a list or tuple
+  // converted when `convert`), in `out`; false when it is not one.
+  static bool LoadArray(handle src, bool convert, array& out) {
     namespace tp = tavrel::python;
     object held;
     if (!isinstance<array>(src)) {
@@ -290,8 +388,7 @@ struct container_caster {
     auto a = reinterpret_borrow<array>(src);
     if (!tp::Matches<C>(a)) return false;
     tp::CheckSizes(a);
-    array_ = std::move(a);
-    copied_ = false;
+    out = std::move(a);
     return true;
   }
 
@@ -345,6 +442,38 @@ TAVREL_CONTAINER_CASTER(tavrel::V3UI)
 TAVREL_CONTAINER_CASTER(tavrel::V3D)
 TAVREL_CONTAINER_CASTER(tavrel::V3CX)
 #undef TAVREL_CONTAINER_CASTER
+
+// Image arguments read in place: loaded as the V2* container of their
+// element type is, and shown with the same name in signatures.
+template <class T>
+struct type_caster<tavrel::python::ImageArg<T>> {
+  using Container = std::vector<std::vector<T>>;
+  PYBIND11_TYPE_CASTER(tavrel::python::ImageArg<T>, container_caster<Container>::name);
+  bool load(handle src, bool convert) {
+    if (!container_caster<Container>::LoadArray(src, convert, array_)) return false;
+    value.data = static_cast<const char*>(array_.data());
+    value.h = array_.shape(0);
+    value.w = array_.shape(1);
+    value.rowStride = array_.strides(0);
+    value.colStride = array_.strides(1);
+    return true;
+  }
+  static handle cast(const tavrel::python::ImageArg<T>&, return_value_policy, handle) {
+    return none().release();
+  }
+
+ private:
+  array array_;  // keeps the pixels alive during the call
+};
+
+// Image results: the array takes the buffer over.
+template <class T>
+struct type_caster<tavrel::python::ImageResult<T>> {
+  static constexpr auto name = container_caster<std::vector<std::vector<T>>>::name;
+  static handle cast(tavrel::python::ImageResult<T>&& r, return_value_policy, handle) {
+    return r.Release().release();
+  }
+};
 
 // Complex samples as Python complex numbers.
 template <>

@@ -12,6 +12,7 @@
 #include <tavrel/version.h>
 
 #include "binder.h"
+#include "buffers.h"
 #include "header_docs.inc"
 
 namespace tavrel::python {
@@ -116,4 +117,11 @@ PYBIND11_MODULE(tavrel, m) {
         return out;
       },
       "The declarations of the public headers: (kind, scope, name, parameter types, header).");
+  m.def(
+      "_kept_result_buffers",
+      [] {
+        return py::make_tuple(tp::ResultBuffer::Keeping(), tp::ResultBuffer::KeptCount(),
+                              tp::ResultBuffer::KeptBytes());
+      },
+      "The large result buffers kept for the next results: (whether they are kept, count, bytes).");
 }

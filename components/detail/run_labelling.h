@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../../containers/containers.h"
+#include "../../containers/detail/rows.h"
 
 namespace tavrel::detail {
 
@@ -43,13 +44,18 @@ struct RunLabelling {
 // Labels the foreground of T: components in `conn`, labels 1..N in raster
 // order of each component's first pixel. Width and height come from row 0
 // and the number of rows; pixels missing from a short row are background and
-// pixels beyond W in a long row are ignored.
+// pixels beyond W in a long row are ignored. The container form is the rows
+// form over T's rows.
 RunLabelling LabelRuns(const V2UC& T, Connectivity conn, Foreground fg = Foreground::NonZero);
+RunLabelling LabelRuns(const ConstRows<uint8_t>& T, Connectivity conn, Foreground fg = Foreground::NonZero);
 
 // The label image of the foreground of T (non-zero pixels) in `conn`,
 // labels as in LabelRuns; N is written to `count`. Holds only two rows of
-// runs besides the result and the label table.
+// runs besides the result and the label table. The rows form writes it into
+// out (W x H like T, opened row by row); the container form (LabelCC,
+// LabelCC4C) is the rows form over T's rows and a new image.
 V2I LabelImage(const V2UC& T, Connectivity conn, int& count);
+void LabelImage(const ConstRows<uint8_t>& T, Connectivity conn, int& count, Rows<int>& out);
 
 // Per-label table of N + 1 flags (entry 0 for the background, always 0): 1
 // for a component with a pixel in the first or last row or column.
@@ -58,8 +64,10 @@ VUC TouchesBorder(const RunLabelling& L);
 // Per-component areas: entry k - 1 is the pixel count of component k.
 VI Areas(const RunLabelling& L);
 
-// An H x W byte image: `background` outside the runs, table[label] on the runs.
+// An H x W byte image: `background` outside the runs, table[label] on the
+// runs; new, or written into out (W x H like L, opened row by row).
 V2UC PaintRuns(const RunLabelling& L, const VUC& table, uint8_t background);
+void PaintRuns(const RunLabelling& L, const VUC& table, uint8_t background, Rows<uint8_t>& out);
 
 // An H x W byte image: the values of T on the runs whose label has a non-zero
 // keep[label] (N + 1 entries), 0 elsewhere. Pixels of a run that a short row

@@ -7,24 +7,33 @@
 
 namespace tavrel::detail {
 
-FieldSplitter::FieldSplitter(std::string separator) : separator_(std::move(separator)) {}
+FieldSplitter::FieldSplitter(std::string separator) : separator_(std::move(separator)) { Settle(); }
 
 FieldSplitter FieldSplitter::AnyOf(std::string characters) {
   FieldSplitter s;
   s.anyOf_ = std::move(characters);
+  s.Settle();
   return s;
 }
 
 FieldSplitter FieldSplitter::DroppingEmpty() const {
   FieldSplitter s = *this;
   s.dropEmpty_ = true;
+  s.Settle();
   return s;
 }
 
 FieldSplitter FieldSplitter::AtMost(size_t n) const {
   FieldSplitter s = *this;
   s.most_ = n;
+  s.Settle();
   return s;
+}
+
+void FieldSplitter::Settle() {
+  oneByte_ = anyOf_.empty() && separator_.size() == 1;
+  byteFields_ = oneByte_ && !dropEmpty_ && most_ == 0;
+  byte_ = oneByte_ ? separator_[0] : '\0';
 }
 
 // The position of the next separator at or after `from` (npos when none), and
@@ -48,21 +57,8 @@ size_t FieldSplitter::Find(std::string_view line, size_t from, size_t& length) c
   return line.find(separator_, from);
 }
 
-void FieldSplitter::Split(std::string_view line, std::vector<std::string_view>& fields) const {
+void FieldSplitter::SplitAny(std::string_view line, std::vector<std::string_view>& fields) const {
   fields.clear();
-  if (separator_.size() == 1 && !dropEmpty_ && most_ == 0) {
-    // The common case in one pass.
-    const char c = separator_[0];
-    const char* start = line.data();
-    const char* const end = start + line.size();
-    for (const char* p = start; p < end; ++p) {
-      if (*p != c) continue;
-      fields.emplace_back(start, static_cast<size_t>(p - start));
-      start = p + 1;
-    }
-    fields.emplace_back(start, static_cast<size_t>(end - start));
-    return;
-  }
   size_t start = 0;
   for (;;) {
     size_t length = 0;
@@ -76,8 +72,8 @@ void FieldSplitter::Split(std::string_view line, std::vector<std::string_view>& 
   }
 }
 
-bool FieldSplitter::SplitAtLast(std::string_view line, std::string_view& before,
-                                std::string_view& after) const {
+bool FieldSplitter::SplitAtLastAny(std::string_view line, std::string_view& before,
+                                   std::string_view& after) const {
   size_t k = std::string_view::npos, length = 0;
   if (!anyOf_.empty()) {
     k = line.find_last_of(anyOf_);

@@ -27,6 +27,13 @@ size_t WellFormedPrefix(std::string_view in, size_t& bad) {
   const size_t n = in.size();
   size_t i = 0;
   for (;;) {
+    // ASCII runs 32 bytes at a time, then a word at a time.
+    while (i + 32 <= n) {
+      uint64_t w[4];
+      std::memcpy(w, in.data() + i, 32);
+      if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL) != 0) break;
+      i += 32;
+    }
     while (i + 8 <= n) {
       uint64_t w;
       std::memcpy(&w, in.data() + i, 8);

@@ -1,13 +1,15 @@
 // Internals of erosion and dilation: the run decomposition of a structuring
-// element, the one-pixel line steps, and entry points that force one of the
-// computation paths (so that tests can hold each path to the definition).
-// Not part of the public API.
+// element, the one-pixel line steps, entry points that force one of the
+// computation paths (so that tests can hold each path to the definition),
+// and the entry points over rows (detail/rows.h) that the container forms
+// and the Python module share. Not part of the public API.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "../../containers/containers.h"
+#include "../../containers/detail/rows.h"
 
 namespace tavrel::detail {
 
@@ -52,5 +54,15 @@ void InPlaceDilateL1d(V2UC& I);
 enum class MorphPath { kAuto, kDirect, kRing, kImage, kRect };
 V2UC ErodeVia(const V2UC& I, const V2UC& SE, int xc, int yc, MorphPath path);
 V2UC DilateVia(const V2UC& I, const V2UC& SE, int xc, int yc, MorphPath path);
+
+// Erode and Dilate over rows: R (opened row by row, W x H like I) receives
+// the result the container forms give for an image of I's pixels, a copy of
+// I for an SE with no rows or none of whose members can reach the image.
+// I and R must not overlap. Erode and Dilate are these over the rows of
+// their containers.
+void ErodeRows(const ConstRows<uint8_t>& I, const V2UC& SE, int xc, int yc, Rows<uint8_t>& R,
+               MorphPath path = MorphPath::kAuto);
+void DilateRows(const ConstRows<uint8_t>& I, const V2UC& SE, int xc, int yc, Rows<uint8_t>& R,
+                MorphPath path = MorphPath::kAuto);
 
 }  // namespace tavrel::detail

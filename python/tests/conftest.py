@@ -40,7 +40,11 @@ def examples():
 def layouts(a):
     """The same values in the layouts callers hand over: C order, Fortran
     order, a strided view into a larger array, a reversed view of a reversed
-    copy, a read-only array, and a view at an odd address (unaligned)."""
+    copy, a read-only array, and a view at an odd address (unaligned); and
+    the layouts whose rows are read in place: windows into wider arrays (rows
+    further apart than their length, the elements around them 0 or the
+    dtype's largest value, either of which would change a result if it were
+    read) and rows in reverse order (a negative row stride)."""
     a = np.asarray(a)
     out = {"C": np.ascontiguousarray(a), "F": np.asfortranarray(a)}
     big = np.zeros(tuple(2 * s + 1 for s in a.shape), dtype=a.dtype)
@@ -48,6 +52,13 @@ def layouts(a):
     out["strided"] = big[tuple(slice(1, None, 2) for _ in a.shape)]
     flipped = np.ascontiguousarray(a[tuple(slice(None, None, -1) for _ in a.shape)])
     out["negative"] = flipped[tuple(slice(None, None, -1) for _ in a.shape)]
+    if a.ndim >= 2:
+        high = np.finfo(a.dtype).max if a.dtype.kind in "fc" else np.iinfo(a.dtype).max
+        for fill in (0, high):
+            wide = np.full(a.shape[:-1] + (a.shape[-1] + 5,), fill, dtype=a.dtype)
+            wide[..., 2:2 + a.shape[-1]] = a
+            out[f"window in {fill}"] = wide[..., 2:2 + a.shape[-1]]
+        out["rows reversed"] = np.ascontiguousarray(a[::-1])[::-1]
     ro = a.copy()
     ro.flags.writeable = False
     out["read-only"] = ro

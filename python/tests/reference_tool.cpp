@@ -143,6 +143,8 @@ const std::map<std::string, std::function<void(Writer&)>> kCases{
        w.Put("R", R);
        w.Put("Histo", Histo(R));
        w.Put("Thr_mean", Thr(R, VI{50, 120, 200}, 1));
+       w.Put("Thr_mode", Thr(R, VUC{40, 90, 160}, 2));
+       w.Put("Thr_one", Thr(R, 128, 0));
        V2UC r, g, b;
        ThrCouleur(R, VI{60, 90, 130}, r, g, b);
        w.Put("ThrCouleur_r", r);
@@ -163,7 +165,9 @@ const std::map<std::string, std::function<void(Writer&)>> kCases{
      [](Writer& w) {
        const V2UC R = bench::Relief(37, 23, 2);
        w.Put("R", R);
+       w.Put("Erode_disk1", Erode(R, SEDisk(1), -1, -1));
        w.Put("Erode_disk2", Erode(R, SEDisk(2), -1, -1));
+       w.Put("Dilate_disk3", Dilate(R, SEDisk(3), -1, -1));
        w.Put("Dilate_square1_origin01", Dilate(R, SECarre(1), 0, 1));
        V2UC marker = R;
        for (auto& row : marker)

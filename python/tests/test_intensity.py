@@ -11,6 +11,8 @@ def test_histograms_and_thresholds_match_the_cpp_results(reference):
     for name, R in layouts(ref["R"]).items():
         assert np.array_equal(tavrel.Histo(R), ref["Histo"]), name
         assert np.array_equal(tavrel.Thr(R, np.array([200, 50, 120], np.int32), 1), ref["Thr_mean"]), name
+        assert np.array_equal(tavrel.Thr(R, np.array([160, 40, 90], np.uint8), 2), ref["Thr_mode"]), name
+        assert np.array_equal(tavrel.Thr(R, 128, 0), ref["Thr_one"]), name
         r, g, b = tavrel.ThrCouleur(R, np.array([60, 90, 130], np.int32))
         assert np.array_equal(r, ref["ThrCouleur_r"]) and np.array_equal(g, ref["ThrCouleur_g"]), name
         assert np.array_equal(b, ref["ThrCouleur_b"]), name

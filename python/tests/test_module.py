@@ -3,6 +3,8 @@ headers, the type stub, errors, and threads running in parallel."""
 import ast
 import os
 import re
+import subprocess
+import sys
 import threading
 import time
 
@@ -14,9 +16,11 @@ import tavrel
 # Declarations without a Python form of that name: operators (numpy's a - b
 # serves), raw row pointers (numpy.asarray(surface) gives the pixels),
 # complex numbers (Python's complex), and the accessors of FileError (the
-# OSError's filename, strerror and errno).
+# OSError's filename, strerror and errno), and batches of line views
+# (ReadLine in a loop serves).
 NOT_BOUND = {(".", "operator-"), ("Bitmap", "row"), ("Bitmap", "BytesPerPixel"), ("CompX", "init"),
-             ("FileError", "path"), ("FileError", "reason"), ("FileError", "code"), ("Surface", "row")}
+             ("FileError", "path"), ("FileError", "reason"), ("FileError", "code"), ("Surface", "row"),
+             ("TextReader", "ReadLines")}
 
 
 def test_help_shows_the_header_comment(capsys):
@@ -116,3 +120,33 @@ def test_signatures_name_the_parameters_of_the_header():
                      tavrel.RecMorpho.__doc__)
     assert tavrel.Erode(I=np.full((2, 2), 5, np.uint8), SE=tavrel.SEDisk(1), xcSE=-1, ycSE=-1).tolist() == [[5, 5],
                                                                                                           [5, 5]]
+
+
+def test_large_result_buffers_come_back_rewritten_whole():
+    """A label image of 4096 x 2048 (32 MiB) is large enough for its buffer to
+    be kept once numpy frees it; the next result of that size gets it back,
+    and every pixel of it is written again: no label of the busy image shows
+    through the sparse one."""
+    busy = (np.random.default_rng(13).random((2048, 4096)) > 0.5).astype(np.uint8)
+    labels, n = tavrel.LabelCC(busy)
+    assert n > 10000
+    address = labels.ctypes.data
+    del labels
+    keeping, count, size = tavrel._kept_result_buffers()
+    assert keeping == (count > 0 and size >= 2048 * 4096 * 4)
+    sparse = np.zeros((2048, 4096), np.uint8)
+    sparse[5, 7] = sparse[2000, 4000] = 255
+    labels, n = tavrel.LabelCC(sparse)
+    if keeping:
+        assert labels.ctypes.data == address
+    expected = np.zeros(sparse.shape, np.int32)
+    expected[5, 7], expected[2000, 4000] = 1, 2
+    assert n == 2 and np.array_equal(labels, expected)
+
+
+def test_result_buffers_are_not_kept_with_glibc_defaults():
+    code = ("import numpy as np, tavrel; a, _ = tavrel.LabelCC(np.ones((2048, 4096), np.uint8)); del a; "
+            "print(tavrel._kept_result_buffers())")
+    env = dict(os.environ, TAVREL_DEFAULT_MALLOC="1")
+    out = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, check=True)
+    assert out.stdout.strip() == "(False, 0, 0)"

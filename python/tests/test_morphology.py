@@ -12,7 +12,9 @@ from conftest import layouts
 def test_morphology_matches_the_cpp_results(reference):
     ref = reference["morphology"]
     for name, R in layouts(ref["R"]).items():
+        assert np.array_equal(tavrel.Erode(R, tavrel.SEDisk(1), -1, -1), ref["Erode_disk1"]), name
         assert np.array_equal(tavrel.Erode(R, tavrel.SEDisk(2), -1, -1), ref["Erode_disk2"]), name
+        assert np.array_equal(tavrel.Dilate(R, tavrel.SEDisk(3), -1, -1), ref["Dilate_disk3"]), name
         assert np.array_equal(tavrel.Dilate(R, tavrel.SECarre(1), 0, 1), ref["Dilate_square1_origin01"]), name
         assert np.array_equal(tavrel.RecMorpho(R, ref["marker"]), ref["RecMorpho"]), name
         assert np.array_equal(tavrel.RemovePS(R), ref["RemovePS"]), name

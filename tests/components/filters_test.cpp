@@ -4,7 +4,9 @@
 
 #include <random>
 
+#include <tavrel/components/detail/filters.h>
 #include "support/components_reference.h"
+#include "support/strided_buffer.h"
 
 namespace tavrel {
 namespace {
@@ -94,6 +96,28 @@ TEST(Filters, RaggedRowsGiveRectangularResultWithoutOverrun) {
   EXPECT_EQ(GetH(BoucheTrou(T)), 4);
   // The pixels row 1 lacks belong to no region below 255, as in the complement.
   EXPECT_EQ(BoucheTrou(T), (V2UC{{0, 0, 0, 0}, {0, 255, 255, 255}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
+}
+
+TEST(Filters, RowEntryPointsOverStridedBuffersGiveTheContainerResults) {
+  // Input padding that would change the components if it were read (255
+  // joins objects to the right border, 0 joins regions below 255); output
+  // padding that must stay as it was.
+  std::mt19937 rng(140512);
+  std::uniform_int_distribution<int> gap(1, 9);
+  for (int i = 0; i < 400; ++i) {
+    const V2UC T = reference::RandomMask(rng, i);
+    const int W = GetW(T), H = GetH(T), stride = W + gap(rng);
+    const VUC objectsPadded = reference::Strided<uint8_t>(T, stride, 255);
+    const VUC holesPadded = reference::Strided<uint8_t>(T, stride, 0);
+    VUC out(objectsPadded.size(), 77);
+    detail::Rows<uint8_t> R(out.data(), stride, W, H);
+    detail::BorderKillRows(detail::ConstRows<uint8_t>(objectsPadded.data(), stride, W, H), R);
+    ASSERT_EQ(out, reference::Strided<uint8_t>(BorderKill(T), stride, 77)) << "image " << i;
+    VUC filled(holesPadded.size(), 77);
+    detail::Rows<uint8_t> F(filled.data(), stride, W, H);
+    detail::BoucheTrouRows(detail::ConstRows<uint8_t>(holesPadded.data(), stride, W, H), F);
+    ASSERT_EQ(filled, reference::Strided<uint8_t>(BoucheTrou(T), stride, 77)) << "image " << i;
+  }
 }
 
 TEST(Filters, MatchFloodFillReferenceOnRandomImages) {

@@ -6,7 +6,9 @@
 #include <map>
 #include <random>
 
+#include <tavrel/components/detail/run_labelling.h>
 #include "support/components_reference.h"
+#include "support/strided_buffer.h"
 
 namespace tavrel {
 namespace {
@@ -103,6 +105,29 @@ TEST(Labelling, MatchesFloodFillOnRandomImages) {
       const V2I got = eight ? LabelCC(T, n) : LabelCC4C(T, n);
       const V2I expected = reference::FloodLabel(T, eight, expectedN);
       ASSERT_EQ(got, expected) << "image " << i << (eight ? " 8-connected" : " 4-connected");
+      ASSERT_EQ(n, expectedN);
+    }
+  }
+}
+
+TEST(Labelling, RowEntryPointOverStridedBuffersGivesTheContainerResult) {
+  // Input padding of 255 would join components across row ends if it were
+  // read; output padding must stay as it was (and is no label to resolve).
+  std::mt19937 rng(140511);
+  std::uniform_int_distribution<int> gap(1, 9);
+  for (int i = 0; i < 400; ++i) {
+    const V2UC T = reference::RandomMask(rng, i);
+    const int W = GetW(T), H = GetH(T), stride = W + gap(rng);
+    const VUC in = reference::Strided<uint8_t>(T, stride, 255);
+    const detail::ConstRows<uint8_t> rows(in.data(), stride, W, H);
+    for (const auto conn : {detail::Connectivity::Eight, detail::Connectivity::Four}) {
+      const bool eight = conn == detail::Connectivity::Eight;
+      int expectedN = -1, n = -1;
+      const V2I expected = eight ? LabelCC(T, expectedN) : LabelCC4C(T, expectedN);
+      VI out(static_cast<size_t>(stride) * H, -7);
+      detail::Rows<int> R(out.data(), stride, W, H);
+      detail::LabelImage(rows, conn, n, R);
+      ASSERT_EQ(out, reference::Strided<int>(expected, stride, -7)) << "image " << i << (eight ? " 8" : " 4");
       ASSERT_EQ(n, expectedN);
     }
   }

@@ -14,6 +14,9 @@
 #include <numeric>
 #include <random>
 
+#include <tavrel/intensity/detail/thresholds.h>
+#include "support/strided_buffer.h"
+
 namespace tavrel {
 namespace {
 
@@ -205,6 +208,35 @@ TEST(Thr, MatchesNaiveReferenceOnRandomImagesAndLists) {
     VUC bytes;
     for (int t : s) bytes.push_back(static_cast<uint8_t>(std::clamp(t, 0, 255)));
     ASSERT_EQ(Thr(I, bytes, ty), NaiveThr(I, VI(bytes.begin(), bytes.end()), ty)) << "trial " << trial;
+  }
+}
+
+TEST(Thr, RowEntryPointOverStridedBuffersGivesTheContainerResult) {
+  // Input padding of 0 or 255 would shift the class means and modes if it
+  // were counted, and its levels would show if it were mapped; the output
+  // padding must stay as it was.
+  std::mt19937 rng(14051);
+  std::uniform_int_distribution<int> pixel(0, 255), side(1, 40), gap(1, 9), count(1, 10), type(0, 2);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int W = trial % 4 == 0 ? 33 + side(rng) : side(rng), H = side(rng), stride = W + gap(rng);
+    V2UC I(H, VUC(W));
+    for (auto& row : I)
+      for (uint8_t& v : row) v = static_cast<uint8_t>(60 + pixel(rng) % 120);
+    VI s(trial % 3 == 0 ? 0 : count(rng));
+    for (int& t : s) t = pixel(rng);
+    const int ty = type(rng);
+    const V2UC expected = Thr(I, s, ty);
+    const VUC in = reference::Strided<uint8_t>(I, stride, trial % 2 ? 255 : 0);
+    const detail::ConstRows<uint8_t> rows(in.data(), stride, W, H);
+    VUC out(in.size(), 77);
+    detail::Rows<uint8_t> R(out.data(), stride, W, H);
+    detail::ThrRows(rows, s, ty, R);
+    ASSERT_EQ(out, reference::Strided<uint8_t>(expected, stride, 77)) << "trial " << trial;
+    const VUC bytes(s.begin(), s.end());
+    VUC outBytes(in.size(), 77);
+    detail::Rows<uint8_t> RB(outBytes.data(), stride, W, H);
+    detail::ThrRows(rows, bytes, ty, RB);
+    ASSERT_EQ(outBytes, reference::Strided<uint8_t>(Thr(I, bytes, ty), stride, 77)) << "trial " << trial;
   }
 }
 

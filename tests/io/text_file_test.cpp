@@ -335,6 +335,124 @@ TEST(TextReaderLines, ViewsAndCopiesAgreeOnEveryLineEnd) {
   EXPECT_TRUE(view.empty());
 }
 
+// The lines of a decoded text by a plain walk over its characters, and
+// where each line starts.
+struct NaiveLines {
+  explicit NaiveLines(const std::string& text) : text(text) {
+    size_t start = 0, i = 0;
+    while (i < text.size()) {
+      if (text[i] != '\r' && text[i] != '\n') {
+        ++i;
+        continue;
+      }
+      lines.push_back(text.substr(start, i - start));
+      starts.push_back(start);
+      i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+      start = i;
+    }
+    if (start < text.size()) {
+      lines.push_back(text.substr(start));
+      starts.push_back(start);
+    }
+    starts.push_back(text.size());
+  }
+  std::string text;
+  L lines;
+  std::vector<size_t> starts;  // one more: the end of the text
+};
+
+// Random texts larger than the pieces the reader reads, with every line end,
+// runs of line ends, multi-byte characters, lines longer than a piece and, in
+// some, malformed bytes far into the file; each is read from a file in
+// pieces (with and without a lock held to the end), whole under a lock, and
+// from memory, by every reading call mixed at random.
+TEST_F(TextFiles, ReadingInPiecesGivesTheLinesOfANaiveSplit) {
+  uint64_t state = 20261223;  // fixed seed
+  auto next = [&](uint64_t n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (state >> 33) % n;
+  };
+  static const char* const kEnds[] = {"\n", "\r\n", "\r", "\r\r", "\n\r", "\r\n\r\n"};
+  static const char* const kChars[] = {"a", "7", ";", " ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+  // Besides the random texts, runs of one CR LF, one CR and a letter, or one
+  // multi-byte character after 0 to 3 bytes: whatever the size of a piece,
+  // some piece ends right after a CR, or inside the character.
+  static const char* const kRuns[] = {"\r\n", "\ra", "\xC3\xA9", "\xF0\x9F\x98\x80"};
+  for (int file = 0; file < 4 + 4 * 4; ++file) {
+    std::string bytes = file == 3 ? "\xEF\xBB\xBF" : "";
+    if (file >= 4) {
+      bytes.assign(static_cast<size_t>((file - 4) % 4), 'x');
+      while (bytes.size() < 400000) bytes += kRuns[(file - 4) / 4];
+      bytes += "\n";
+    }
+    while (bytes.size() < 900000) {
+      const size_t length = next(50) == 0 ? 300000 + next(1000) : next(60);
+      for (size_t i = 0; i < length; ++i) bytes += kChars[next(10) < 7 ? next(4) : 4 + next(3)];
+      bytes += kEnds[next(6)];
+    }
+    if (file == 1) bytes[700000] = '\xFF';  // malformed, far past the first piece
+    if (file == 2) bytes.pop_back();        // no line end at the end
+    const NaiveLines naive(DecodeText(bytes));
+    const std::string path = Path("random.txt");
+    Put(path, bytes);
+    for (int mode = 0; mode < 4; ++mode) {
+      TextReader r;
+      if (mode == 3) {
+        r = TextReader::FromBytes(bytes);
+      } else {
+        const bool opened = mode == 0   ? r.Open(path)
+                            : mode == 1 ? r.OpenLocked(path, TextReader::LockSpan::kReading)
+                                        : r.OpenLocked(path, TextReader::LockSpan::kOpening);
+        ASSERT_TRUE(opened) << r.Error();
+      }
+      size_t at = 0;  // the next line of the naive split
+      const size_t toEnd = mode == 0 ? naive.lines.size() * 2 / 3 : naive.lines.size() + 1;
+      while (at < toEnd) {
+        const uint64_t call = next(4);
+        std::string copy;
+        std::string_view view, group[9];
+        if (call == 0) {
+          if (!r.ReadLine(copy)) break;
+          ASSERT_LT(at, naive.lines.size());
+          ASSERT_EQ(copy, naive.lines[at]) << "file " << file << " mode " << mode << " line " << at;
+          ++at;
+        } else if (call == 1 || call == 2) {
+          if (!r.ReadLine(view)) break;
+          ASSERT_LT(at, naive.lines.size());
+          ASSERT_EQ(view, naive.lines[at]) << "file " << file << " mode " << mode << " line " << at;
+          ++at;
+        } else {
+          const int want = 1 + static_cast<int>(next(9));
+          const int got = r.ReadLines(group, want);
+          ASSERT_EQ(static_cast<size_t>(got), std::min<size_t>(want, naive.lines.size() - at));
+          for (int i = 0; i < got; ++i) ASSERT_EQ(group[i], naive.lines[at + i]) << "line " << at + i;
+          at += static_cast<size_t>(got);
+          if (got < want) break;
+        }
+      }
+      if (mode == 0) {
+        EXPECT_EQ(r.ReadToEnd(), naive.text.substr(naive.starts[at])) << "file " << file;
+      } else {
+        EXPECT_EQ(at, naive.lines.size()) << "file " << file << " mode " << mode;
+        std::string_view view;
+        EXPECT_FALSE(r.ReadLine(view));
+      }
+    }
+    // The lock held to the end is released once the end has been read.
+    TextReader r;
+    ASSERT_TRUE(r.OpenLocked(path, TextReader::LockSpan::kReading));
+    {
+      OtherLock writer(path, F_WRLCK);
+      EXPECT_FALSE(writer.held);
+    }
+    std::string_view line;
+    while (r.ReadLine(line)) {
+    }
+    OtherLock writer(path, F_WRLCK);
+    EXPECT_TRUE(writer.held);
+  }
+}
+
 TEST(TextRoundTrip, WrittenLinesReadBack) {
   const std::string path =
       (fs::temp_directory_path() / ("tavrel_text_rt_" + std::to_string(::getpid()))).string();

@@ -8,6 +8,7 @@
 
 #include <tavrel/morphology/detail/se_runs.h>
 #include "support/morphology_reference.h"
+#include "support/strided_buffer.h"
 
 namespace tavrel {
 namespace {
@@ -202,6 +203,43 @@ TEST(ErodeDilate, EveryPathMatchesBruteForceOnRowsWiderThanTheVectorKernels) {
           << "trial " << trial << " path " << static_cast<int>(path);
     }
   }
+}
+
+TEST(ErodeDilate, RowEntryPointsOverStridedBuffersGiveTheContainerResult) {
+  // Input padding that would win if it were read (0 lowers an erosion, 255
+  // raises a dilation); output padding that must stay as it was.
+  std::mt19937 rng(140514);
+  std::uniform_int_distribution<int> size(1, 40), gap(1, 9);
+  const detail::MorphPath paths[] = {detail::MorphPath::kAuto, detail::MorphPath::kDirect,
+                                     detail::MorphPath::kRing, detail::MorphPath::kImage,
+                                     detail::MorphPath::kRect};
+  for (int trial = 0; trial < 150; ++trial) {
+    const int W = size(rng), H = size(rng), stride = W + gap(rng);
+    const V2UC im = reference::RandomImage(rng, W, H, 0.1, 0.1);
+    const V2UC SE = trial % 5 == 0 ? SEDisk(1) : RandomSE(rng);
+    const int xc = RandomOrigin(rng, GetW(SE)), yc = RandomOrigin(rng, GetH(SE));
+    for (const bool dilate : {false, true}) {
+      const V2UC expected = dilate ? Dilate(im, SE, xc, yc) : Erode(im, SE, xc, yc);
+      const VUC in = reference::Strided<uint8_t>(im, stride, dilate ? 255 : 0);
+      const detail::ConstRows<uint8_t> rows(in.data(), stride, W, H);
+      for (detail::MorphPath path : paths) {
+        VUC out(static_cast<size_t>(stride) * H, 77);
+        detail::Rows<uint8_t> R(out.data(), stride, W, H);
+        (dilate ? detail::DilateRows : detail::ErodeRows)(rows, SE, xc, yc, R, path);
+        ASSERT_EQ(out, reference::Strided<uint8_t>(expected, stride, 77))
+            << "trial " << trial << (dilate ? " dilate" : " erode") << " path " << static_cast<int>(path);
+      }
+    }
+  }
+  // Rows read bottom-up (a negative stride) give the erosion of the flipped image.
+  const V2UC im = reference::RandomImage(rng, 37, 11, 0.2, 0.2);
+  V2UC flipped(im.rbegin(), im.rend());
+  const VUC in = reference::Strided<uint8_t>(im, 40, 0);
+  const detail::ConstRows<uint8_t> up(in.data() + 10 * 40, -40, 37, 11);
+  V2UC R;
+  detail::Rows<uint8_t> out(R, 37, 11);
+  detail::ErodeRows(up, SEDisk(2), -1, -1, out);
+  EXPECT_EQ(R, Erode(flipped, SEDisk(2), -1, -1));
 }
 
 TEST(ErodeDilate, LargeSEsMatchBruteForce) {
