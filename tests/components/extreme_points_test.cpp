@@ -466,8 +466,8 @@ TEST(ExtremePoints, LongComponentsMatchTransliterations) {
     I[0][100] = 255;
     Serpentine(I, 0, 99, 1, 39, 0);
     Serpentine(I, 101, 200, 1, 39, 101);
-    // The left arm as built runs from (0, 1) to (99, 1): mirror it so that (99, 1) is its free end's
-    // opposite, next to (100, 0).
+    // Mirrored, the left arm starts at (99, 1), beside (100, 0), and winds leftwards as the right arm
+    // winds rightwards from (101, 1).
     for (int y = 1; y <= 39; ++y) std::reverse(I[y].begin(), I[y].begin() + 100);
     ExpectEveryFormMatches(I, "two arms");
   }
