@@ -27,13 +27,19 @@
 #include <bit>
 #include <climits>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 #include "../containers/detail/raster.h"
@@ -77,6 +83,34 @@ namespace {
 #else
 #define TAVREL_LAMBDA_INLINE
 #endif
+
+// Cells of the flooding: a buffer released by std::free.
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+
+// Room for n values of T, not initialised. A buffer of 2 MiB or more starts
+// on a 2 MiB boundary and asks the kernel for huge pages: the flooding reads
+// its cells in stack order all over the image, which with 4 KiB pages misses
+// the address-translation cache at nearly every pixel. Throws std::bad_alloc
+// when there is no room.
+template <class T>
+T* AllocateCells(size_t n) {
+  constexpr size_t kHuge = size_t{2} << 20;
+  const size_t bytes = n * sizeof(T);
+  void* p = nullptr;
+  if (bytes < kHuge) {
+    p = std::malloc(bytes);
+  } else {
+    const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    p = std::aligned_alloc(kHuge, rounded);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (p) madvise(p, rounded, MADV_HUGEPAGE);  // a hint: refused, the pages stay small
+#endif
+  }
+  if (!p) throw std::bad_alloc();
+  return static_cast<T*>(p);
+}
 
 constexpr int kConflict = -1;
 constexpr int kOutside = -2;                 // code of the padding: no rule acts on it
@@ -195,7 +229,7 @@ class Flooding {
     // One cell beyond the padding: the classification of the neighbours
     // reads four cells of every neighbour row, the last one past the pixel's
     // right-hand neighbour.
-    cells_.reset(new CellT[total_ + 1]);
+    cells_.reset(AllocateCells<CellT>(total_ + 1));
     const CellT outside{kOutside, 0};
     size_t next = 0;
     ForInterior([&](size_t start) {
@@ -437,7 +471,7 @@ class Flooding {
   }
 #endif
 
-  static constexpr uint32_t kPrefetchDepth = 32;
+  static constexpr uint32_t kPrefetchDepth = 20;
 
   // 6. Pixels still without a basin (0 or conflict) take the basin of the
   // pixel they are first reached from, breadth-first from every pixel holding
@@ -481,7 +515,7 @@ class Flooding {
   std::array<ptrdiff_t, 4 * kRows> bitOffsets_{};  // offset of the neighbour of every mask bit
   // Codes (kOutside on the padding) and levels, rewritten by the flooding;
   // allocated without a first fill, every cell is written once on loading.
-  std::unique_ptr<CellT[]> cells_;
+  std::unique_ptr<CellT[], FreeDeleter> cells_;
   std::vector<uint8_t> line_;  // 255 on line pixels
 };
 
