@@ -44,6 +44,7 @@
 
 #include "../containers/detail/raster.h"
 #include "../containers/detail/value_ranks.h"
+#include "../intensity/histograms.h"
 
 namespace tavrel {
 
@@ -151,21 +152,24 @@ struct Levels {
   std::vector<int> rank;
   std::vector<const uint8_t*> byteRows;
   std::array<int, 256> byteRank{};
+  std::vector<uint32_t> byteCounts;  // pixels of every level of a byte relief
   int R = 0;
 };
 
-// Byte reliefs: the ranks of the 256 values from their histogram; other
-// reliefs: the int values, then detail::RankValues.
+// Byte reliefs: the ranks of the 256 values and the pixel count of every
+// level from their histogram; other reliefs: the int values, then
+// detail::RankValues.
 template <class Relief, class Conv>
 Levels NumberLevels(const Relief& G, Conv conv, size_t W, size_t H, size_t Z) {
   Levels lv;
   using T = detail::Leaf<Relief>;
   if constexpr (std::is_same_v<T, uint8_t>) {
-    ForRows(G, [&](size_t, size_t, const VUC& r) {
-      for (size_t x = 0; x < W; ++x) lv.byteRank[r[x]] = 1;
-      lv.byteRows.push_back(r.data());
-    });
-    for (int& t : lv.byteRank) t = t ? lv.R++ : 0;
+    ForRows(G, [&](size_t, size_t, const VUC& r) { lv.byteRows.push_back(r.data()); });
+    const VI histogram = Histo(G);
+    for (int g = 0; g < 256; ++g) {
+      lv.byteRank[g] = histogram[g] ? lv.R++ : 0;
+      if (histogram[g]) lv.byteCounts.push_back(static_cast<uint32_t>(histogram[g]));
+    }
   } else {
     lv.rank.resize(W * H * Z);
     ForRows(G, [&](size_t z, size_t y, const auto& r) {
@@ -221,8 +225,8 @@ class Flooding {
   size_t RowStart(size_t z, size_t y) const { return ((kDims == 3 ? z + 1 : 0) * Hp_ + y + 1) * Wp_ + 1; }
 
   // Phase 2 and the levels of phase 1 (released here) in one pass: codes,
-  // levels, the pixel count of every level and the marked pixels in raster
-  // order.
+  // levels, the pixel count of every level (a byte relief brings its own)
+  // and the marked pixels in raster order.
   template <class Markers>
   void Load(const Markers& label, Levels& lv) {
     // The padding, then the interior row by row (one write per cell).
@@ -238,7 +242,13 @@ class Flooding {
     });
     std::fill(cells_.get() + next, cells_.get() + total_ + 1, outside);
     R_ = lv.R;
-    counts_.assign(static_cast<size_t>(R_), 0);
+    // A byte relief's counts come from its histogram; other reliefs' are
+    // counted here.
+    const bool count = lv.byteCounts.empty();
+    if (count)
+      counts_.assign(static_cast<size_t>(R_), 0);
+    else
+      counts_ = std::move(lv.byteCounts);
     // Few markers are remembered; many are found again by a scan, which keeps
     // the list within a sixteenth of the queue's memory.
     const size_t markedCap = W_ * H_ * Z_ / 16 + 16;
@@ -253,7 +263,7 @@ class Flooding {
         out[x].code = static_cast<Code>(marked ? 2 * static_cast<int>(L) - 1 : 0);
         const int level = bytes ? lv.byteRank[bytes[x]] : rank[x];
         out[x].level = static_cast<Level>(level);
-        ++counts_[static_cast<size_t>(level)];
+        if (count) ++counts_[static_cast<size_t>(level)];
         if (marked && marked_.size() < markedCap) marked_.push_back(static_cast<uint32_t>(start + x));
         manyMarked_ |= marked && marked_.size() == markedCap;
       }
