@@ -188,8 +188,13 @@ template <class Markers>
 int LargestLabel(const Markers& label) {
   int largest = 0;
   ForRows(label, [&](size_t, size_t, const auto& r) {
-    for (const auto L : r)
-      if (L > 0 && L <= kLargestLabel) largest = std::max(largest, static_cast<int>(L));
+    // A select and a maximum, without a branch: the loop vectorises.
+    int rowLargest = 0;
+    for (const auto L : r) {
+      const int v = static_cast<int>(L);
+      rowLargest = std::max(rowLargest, v <= kLargestLabel ? v : 0);
+    }
+    largest = std::max(largest, rowLargest);
   });
   return largest;
 }
