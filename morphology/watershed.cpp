@@ -68,6 +68,28 @@ FAH::FAH(std::vector<uint32_t> counts, int late, int levels) {
   low_ = relief_;
 }
 
+FAH::FAH(const FAH& other)
+    : bound_(other.bound_),
+      top_(other.top_),
+      other_(other.other_),
+      lateTop_(other.lateTop_),
+      relief_(other.relief_),
+      late_(other.late_),
+      levels_(other.levels_),
+      low_(other.low_) {
+  // Only the occupied slots hold positions: the late stack and the top of
+  // every relief level.
+  slots_.reset(new uint32_t[top_.empty() ? 0 : top_.back()]);
+  const uint32_t* from = other.slots_.get();
+  std::copy(from, from + lateTop_, slots_.get());
+  for (int l = 0; l < relief_; ++l) std::copy(from + top_[l], from + bound_[l + 1], slots_.get() + top_[l]);
+}
+
+FAH& FAH::operator=(const FAH& other) {
+  if (this != &other) *this = FAH(other);
+  return *this;
+}
+
 int ProchaineF(const FAH& FAH, int N, int Nmax) {
   const int hi = std::min(Nmax, FAH.Levels());
   for (int l = std::max(N, 0); l < hi; ++l)

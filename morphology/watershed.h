@@ -106,6 +106,11 @@ class FAH {
   // A queue of `levels` levels, of which the first counts.size() are relief
   // levels with the given counts and `late` is the late level (-1: none).
   FAH(std::vector<uint32_t> counts, int late, int levels);
+  // A copy of `other`: the same levels holding the same positions.
+  FAH(const FAH& other);
+  FAH& operator=(const FAH& other);
+  FAH(FAH&&) noexcept = default;
+  FAH& operator=(FAH&&) noexcept = default;
 
   // The number of levels.
   int Levels() const { return levels_; }
