@@ -3,10 +3,15 @@
 // component, followed by one raster scan over the runs of the labelling
 // that collects each component's farthest pixel: a double sweep costs two
 // propagations whatever the number of components.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "../distance/detail/chamfer.h"
 #include "../distance/geodesic.h"
 #include "../intensity/transforms.h"
 #include "detail/lengths.h"
@@ -61,10 +66,35 @@ void Farthest(const RunLabelling& L, Value value, VI& X, VI& Y, std::vector<T>& 
   }
 }
 
-// Farthest over a distance map.
-void FarthestIn(const RunLabelling& L, const V2I& D, VI& X, VI& Y, VI& best) {
-  Farthest<int>(
-      L, [&D](size_t, int x, int y) { return D[y][x]; }, X, Y, best);
+// Farthest over the distances of a sweep, in chamfer units, or in pixel
+// units (truncated) when `normalised`, which makes ties more frequent. Each
+// run is searched for its largest distance first, and for the first pixel
+// holding it only when that beats the running maximum. An unreached pixel
+// counts as 2147483647 (2147483647 / 12 normalised), whatever the width of
+// the field's values.
+void FarthestIn(const RunLabelling& L, const detail::ChamferField& D, bool normalised, VI& X, VI& Y,
+                VI& best) {
+  best.assign(static_cast<size_t>(L.count), 0);
+  int unreached = std::numeric_limits<int>::max();
+  D.ForEachRow([&](int y, const auto* d) {
+    using T = std::remove_cv_t<std::remove_pointer_t<decltype(d)>>;
+    unreached = std::numeric_limits<T>::max();
+    for (const Run* r = L.RowBegin(y); r != L.RowEnd(y); ++r) {
+      T m = d[r->start];
+      for (int x = r->start + 1; x < r->end; ++x) m = std::max(m, d[x]);
+      const size_t k = static_cast<size_t>(r->label - 1);
+      const int v = normalised ? m / 12 : m;
+      if (v <= best[k]) continue;
+      int x = r->start;
+      while ((normalised ? d[x] / 12 : d[x]) != v) ++x;
+      best[k] = v;
+      X[k] = x;
+      Y[k] = y;
+    }
+  });
+  const int wide = std::numeric_limits<int>::max();
+  for (int& b : best)
+    if (b == (normalised ? unreached / 12 : unreached)) b = normalised ? wide / 12 : wide;
 }
 
 void SetPoints(V2UC& image, const VI& X, const VI& Y, uint8_t v) {
@@ -176,7 +206,7 @@ Seed SeedOf(const V2UC& S, const RunLabelling& L, int k, int sx, int sy) {
 // alone, in a cut-out of its bounding box grown by one pixel (which holds
 // the seed), written into D at every pixel of the component.
 void DistanceApart(const V2UC& S, const RunLabelling& L, const detail::RunsByComponent& runs,
-                   const detail::Extent& box, int k, int sx, int sy, bool normalised, V2I& D) {
+                   const detail::Extent& box, int k, int sx, int sy, detail::ChamferField& D) {
   const int x0 = std::max(box.x1 - 1, 0), y0 = std::max(box.y1 - 1, 0);
   const int x1 = std::min(box.x2 + 1, L.W - 1), y1 = std::min(box.y2 + 1, L.H - 1);
   V2UC support(static_cast<size_t>(y1 - y0 + 1), VUC(static_cast<size_t>(x1 - x0 + 1), 0));
@@ -188,56 +218,60 @@ void DistanceApart(const V2UC& S, const RunLabelling& L, const detail::RunsByCom
     for (int x = r.start; x < r.end; ++x) out[x] = in[x];
   }
   seed[sy - y0][sx - x0] = 255;
-  const V2I Dk = ConstrainedDistance(support, seed, normalised);
+  const V2I Dk = ConstrainedDistance(support, seed, false);
   for (int i = runs.first[k - 1]; i < runs.first[k]; ++i) {
     const Run& r = L.runs[runs.index[i]];
-    std::copy(Dk[runs.row[i] - y0].begin() + (r.start - x0), Dk[runs.row[i] - y0].begin() + (r.end - x0),
-              D[runs.row[i]].begin() + r.start);
+    D.Paste(r.start, runs.row[i], Dk[runs.row[i] - y0].data() + (r.start - x0), r.end - r.start);
   }
 }
 
-// The geodesic distance inside the support S from the seed (X[k], Y[k]) of
-// every component k + 1 of L, each seed feeding its own component only: one
-// propagation for all the seeds that can feed no other component, and one
-// per component whose seed also touches another (rare), in a cut-out.
-V2I SweepDistance(const V2UC& S, const RunLabelling& L, const VI& X, const VI& Y, bool normalised) {
-  V2UC seeds(static_cast<size_t>(L.H), VUC(static_cast<size_t>(L.W), 0));
+// The geodesic distance inside the support S (the support of D) from the
+// seed (X[k], Y[k]) of every component k + 1 of L, each seed feeding its own
+// component only: one propagation for all the seeds that can feed no other
+// component, and one per component whose seed also touches another (rare),
+// in a cut-out.
+void SweepDistance(const V2UC& S, const RunLabelling& L, const VI& X, const VI& Y, detail::ChamferField& D) {
+  std::vector<std::pair<int, int>> seeds;
   std::vector<int> apart;
+  seeds.reserve(static_cast<size_t>(L.count));
   for (int k = 1; k <= L.count; ++k) {
     const Seed s = SeedOf(S, L, k, X[k - 1], Y[k - 1]);
-    if (s == Seed::Shared) seeds[Y[k - 1]][X[k - 1]] = 255;
+    if (s == Seed::Shared) seeds.emplace_back(X[k - 1], Y[k - 1]);
     if (s == Seed::Apart) apart.push_back(k);
   }
-  V2I D = ConstrainedDistance(S, seeds, normalised);
+  D.Propagate(seeds);
   if (!apart.empty()) {
     const detail::RunsByComponent runs(L);
     const std::vector<detail::Extent> box = detail::Extents(L);
-    for (int k : apart) DistanceApart(S, L, runs, box[k - 1], k, X[k - 1], Y[k - 1], normalised, D);
+    for (int k : apart) DistanceApart(S, L, runs, box[k - 1], k, X[k - 1], Y[k - 1], D);
   }
-  return D;
 }
 
 // The double sweep over the support S: (X1, Y1) from the start points given
 // in it (the first pixel of each component unless the caller set others) to
 // the farthest pixel, then from (X1, Y1) to the farthest pixel (X2, Y2) at
-// distance far. The second sweep's map is left in *D2 when asked for.
+// distance far, in pixel units when `normalised`. Both sweeps propagate in
+// D (on S), which holds the second sweep's distances in chamfer units
+// afterwards.
 void DoubleSweep(const V2UC& S, const RunLabelling& L, bool normalised, VI& X1, VI& Y1, VI& X2, VI& Y2,
-                 VI& far, V2I* D2 = nullptr) {
+                 VI& far, detail::ChamferField& D) {
   far.assign(X1.size(), 0);
-  if (L.count > 0) FarthestIn(L, SweepDistance(S, L, X1, Y1, normalised), X1, Y1, far);
   X2 = X1;
   Y2 = Y1;
   if (L.count == 0) return;
-  V2I D = SweepDistance(S, L, X1, Y1, normalised);
-  FarthestIn(L, D, X2, Y2, far);
-  if (D2) *D2 = std::move(D);
+  SweepDistance(S, L, X1, Y1, D);
+  FarthestIn(L, D, normalised, X1, Y1, far);
+  X2 = X1;
+  Y2 = Y1;
+  SweepDistance(S, L, X1, Y1, D);
+  FarthestIn(L, D, normalised, X2, Y2, far);
 }
 
 // The double sweep from the first pixel of every component.
 void FirstPixelSweep(const V2UC& S, const RunLabelling& L, bool normalised, VI& X1, VI& Y1, VI& X2, VI& Y2,
-                     VI& far, V2I* D2 = nullptr) {
+                     VI& far, detail::ChamferField& D) {
   FirstPixels(L, X1, Y1);
-  DoubleSweep(S, L, normalised, X1, Y1, X2, Y2, far, D2);
+  DoubleSweep(S, L, normalised, X1, Y1, X2, Y2, far, D);
 }
 
 }  // namespace
@@ -246,7 +280,8 @@ namespace detail {
 
 void GeodesicLengths(const V2UC& R, const RunLabelling& L, VD& Lgeo, VD& Leuc, VD& Tor, V2UC* markers) {
   VI X1, Y1, X2, Y2, far;
-  FirstPixelSweep(R, L, false, X1, Y1, X2, Y2, far);
+  detail::ChamferField D(R);
+  FirstPixelSweep(R, L, false, X1, Y1, X2, Y2, far, D);
   const size_t n = X1.size();
   Lgeo.resize(n);
   Leuc.resize(n);
@@ -297,7 +332,8 @@ V2I PointsExtremesCC(const V2UC& I, VI& X1, VI& Y1, VI& X2, VI& Y2, VI& Dist) {
   const V2UC& R = M.R;
   const RunLabelling& L = M.L;
   VI far;
-  FirstPixelSweep(R, L, false, X1, Y1, X2, Y2, far);
+  detail::ChamferField D(R);
+  FirstPixelSweep(R, L, false, X1, Y1, X2, Y2, far, D);
   Dist.resize(far.size());
   for (size_t k = 0; k < far.size(); ++k) Dist[k] = far[k] / 12;
   return detail::LabelImageOf(L);
@@ -324,7 +360,8 @@ V2I PointsExtremesCC_Obj4C(const V2UC& I, VI& X1, VI& Y1, VI& X2, VI& Y2) {
   // neighbours, which may lie in another 4-connected component: each sweep
   // keeps every seed to its own component.
   VI far;
-  FirstPixelSweep(S, L, false, X1, Y1, X2, Y2, far);
+  detail::ChamferField D(S);
+  FirstPixelSweep(S, L, false, X1, Y1, X2, Y2, far, D);
   return detail::LabelImageOf(L);
 }
 
@@ -333,25 +370,24 @@ V2I PointsExtremesEtCentreMorphoCC(const V2UC& I, VI& X1, VI& Y1, VI& X2, VI& Y2
   const V2UC& R = M.R;
   const RunLabelling& L = M.L;
   VI far;
-  V2I D;
-  FirstPixelSweep(R, L, true, X1, Y1, X2, Y2, far, &D);
-  // The pixels at exactly half the length from (X1, Y1).
+  detail::ChamferField D(R);
+  FirstPixelSweep(R, L, true, X1, Y1, X2, Y2, far, D);
+  // The pixels at exactly half the length (in pixel units) from (X1, Y1).
   const size_t n = far.size();
   std::vector<int64_t> sx(n, 0), sy(n, 0), count(n, 0);
-  for (int y = 0; y < L.H; ++y) {
-    const int* d = D.empty() ? nullptr : D[y].data();
+  D.ForEachRow([&](int y, const auto* d) {
     for (const Run* r = L.RowBegin(y); r != L.RowEnd(y); ++r) {
       const size_t k = static_cast<size_t>(r->label - 1);
       const int half = far[k] / 2;
       for (int x = r->start; x < r->end; ++x) {
-        if (d[x] == half) {
+        if (d[x] / 12 == half) {
           sx[k] += x;
           sy[k] += y;
           ++count[k];
         }
       }
     }
-  }
+  });
   MeanOrMidpoint(sx, sy, count, X1, Y1, X2, Y2, XM, YM);
   return detail::LabelImageOf(L);
 }
@@ -394,7 +430,8 @@ V2UC NEWPointsExtremesCC(const V2UC& I, VI& X1, VI& Y1, VI& X2, VI& Y2) {
       I, X1, Y1, X2, Y2,
       [](const V2UC& R, const RunLabelling& L, const VI&, const VI&, VI& X1, VI& Y1, VI& X2, VI& Y2) {
         VI far;
-        DoubleSweep(R, L, true, X1, Y1, X2, Y2, far);
+        detail::ChamferField D(R);
+        DoubleSweep(R, L, true, X1, Y1, X2, Y2, far, D);
       });
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
 
 #include "support/components_reference.h"
 #include "support/shape_reference.h"
@@ -359,11 +361,10 @@ void SweepFromCentreAlone(const V2UC& I, bool geodesic, int& x1, int& y1, int& x
   sweep(x1, y1, x2, y2);
 }
 
-TEST(ExtremePoints, MatchTransliterationsOnRandomImages) {
-  std::mt19937 rng(7777);
-  for (int i = 0; i < 300; ++i) {
-    const V2UC I = reference::RandomMask(rng, i < 200 ? i : i + 100);
-    const std::string at = "image " + std::to_string(i);
+// Every extreme-point form on I against the transliterations and the
+// per-component references; `at` names the image in the failures.
+void ExpectEveryFormMatches(const V2UC& I, const std::string& at) {
+  {
     const reference::Sweep s = reference::DoubleSweep(I, true, reference::Chamfer(false));
     VD lgeo, leuc, tor, rl, re, rt;
     reference::Lengths(s, rl, re, rt);
@@ -435,6 +436,49 @@ TEST(ExtremePoints, MatchTransliterationsOnRandomImages) {
       SweepFromCentreAlone(alone, false, x1, y1, x2, y2);
       ASSERT_EQ((VI{C1[k], D1[k], C2[k], D2[k]}), (VI{x1, y1, x2, y2})) << at << " component " << k + 1;
     }
+  }
+}
+
+TEST(ExtremePoints, MatchTransliterationsOnRandomImages) {
+  std::mt19937 rng(7777);
+  for (int i = 0; i < 300; ++i) {
+    ExpectEveryFormMatches(reference::RandomMask(rng, i < 200 ? i : i + 100), "image " + std::to_string(i));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A serpentine of one-pixel lines on the rows y0, y0 + 2, ..., y1 between
+// the columns x0 and x1, joined at alternate ends, the first line running
+// from (first, y0) to x1.
+void Serpentine(V2UC& I, int x0, int x1, int y0, int y1, int first) {
+  for (int y = y0, turn = 0; y <= y1; y += 2, ++turn) {
+    for (int x = y == y0 ? first : x0; x <= x1; ++x) I[y][x] = 255;
+    if (y + 2 <= y1) I[y + 1][turn % 2 == 0 ? x1 : x0] = 255;
+  }
+}
+
+TEST(ExtremePoints, LongComponentsMatchTransliterations) {
+  // Geodesic lengths of several thousand pixels, far beyond the few hundred of the random images.
+  {
+    // Two arms of about 2000 pixels hang from the first pixel (100, 0): the first sweep reaches about
+    // 2000 pixels, the second, from the end of one arm to the end of the other, about 4000.
+    V2UC I(41, VUC(201, 0));
+    I[0][100] = 255;
+    Serpentine(I, 0, 99, 1, 39, 0);
+    Serpentine(I, 101, 200, 1, 39, 101);
+    // Mirrored, the left arm starts at (99, 1), beside (100, 0), and winds leftwards as the right arm
+    // winds rightwards from (101, 1).
+    for (int y = 1; y <= 39; ++y) std::reverse(I[y].begin(), I[y].begin() + 100);
+    ExpectEveryFormMatches(I, "two arms");
+  }
+  {
+    // A serpentine of about 6000 pixels whose first pixel (5, 0) touches the single pixel (4, 1) at a
+    // corner only: in 4-connectivity the cutting removes (5, 0), which stays the start pixel of its
+    // component while touching another.
+    V2UC I(41, VUC(300, 0));
+    Serpentine(I, 6, 299, 0, 40, 5);
+    I[1][4] = 255;
+    ExpectEveryFormMatches(I, "cut start");
   }
 }
 
