@@ -27,13 +27,24 @@
 #include <bit>
 #include <climits>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "../containers/detail/raster.h"
 #include "../containers/detail/value_ranks.h"
+#include "../intensity/histograms.h"
 
 namespace tavrel {
 
@@ -51,9 +62,32 @@ FAH::FAH(std::vector<uint32_t> counts, int late, int levels) {
   }
   std::vector<uint32_t>().swap(counts);
   top_.assign(bound_.begin() + 1, bound_.end());
-  slots_.resize(static_cast<size_t>(total));
+  top_.push_back(static_cast<uint32_t>(total));
+  slots_.reset(new uint32_t[static_cast<size_t>(total)]);
   other_.resize(static_cast<size_t>(levels_ - relief_));
   low_ = relief_;
+}
+
+FAH::FAH(const FAH& other)
+    : bound_(other.bound_),
+      top_(other.top_),
+      other_(other.other_),
+      lateTop_(other.lateTop_),
+      relief_(other.relief_),
+      late_(other.late_),
+      levels_(other.levels_),
+      low_(other.low_) {
+  // Only the occupied slots hold positions: the late stack and the top of
+  // every relief level.
+  slots_.reset(new uint32_t[top_.empty() ? 0 : top_.back()]);
+  const uint32_t* from = other.slots_.get();
+  std::copy(from, from + lateTop_, slots_.get());
+  for (int l = 0; l < relief_; ++l) std::copy(from + top_[l], from + bound_[l + 1], slots_.get() + top_[l]);
+}
+
+FAH& FAH::operator=(const FAH& other) {
+  if (this != &other) *this = FAH(other);
+  return *this;
 }
 
 int ProchaineF(const FAH& FAH, int N, int Nmax) {
@@ -64,6 +98,42 @@ int ProchaineF(const FAH& FAH, int N, int Nmax) {
 }
 
 namespace {
+
+// The flooding's visitor is served from three kinds of stack: inlined into
+// each, it keeps the flood state in registers.
+#if defined(__GNUC__)
+#define TAVREL_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#define TAVREL_LAMBDA_INLINE
+#endif
+
+// Cells of the flooding: a buffer released by std::free.
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+
+// Room for n values of T, not initialised. A buffer of 2 MiB or more starts
+// on a 2 MiB boundary and asks the kernel for huge pages: the flooding reads
+// its cells in stack order all over the image, which with 4 KiB pages misses
+// the address-translation cache at nearly every pixel. Throws std::bad_alloc
+// when there is no room.
+template <class T>
+T* AllocateCells(size_t n) {
+  constexpr size_t kHuge = size_t{2} << 20;
+  const size_t bytes = n * sizeof(T);
+  void* p = nullptr;
+  if (bytes < kHuge) {
+    p = std::malloc(bytes);
+  } else {
+    const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    p = std::aligned_alloc(kHuge, rounded);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (p) madvise(p, rounded, MADV_HUGEPAGE);  // a hint: refused, the pages stay small
+#endif
+  }
+  if (!p) throw std::bad_alloc();
+  return static_cast<T*>(p);
+}
 
 constexpr int kConflict = -1;
 constexpr int kOutside = -2;                 // code of the padding: no rule acts on it
@@ -104,21 +174,24 @@ struct Levels {
   std::vector<int> rank;
   std::vector<const uint8_t*> byteRows;
   std::array<int, 256> byteRank{};
+  std::vector<uint32_t> byteCounts;  // pixels of every level of a byte relief
   int R = 0;
 };
 
-// Byte reliefs: the ranks of the 256 values from their histogram; other
-// reliefs: the int values, then detail::RankValues.
+// Byte reliefs: the ranks of the 256 values and the pixel count of every
+// level from their histogram; other reliefs: the int values, then
+// detail::RankValues.
 template <class Relief, class Conv>
 Levels NumberLevels(const Relief& G, Conv conv, size_t W, size_t H, size_t Z) {
   Levels lv;
   using T = detail::Leaf<Relief>;
   if constexpr (std::is_same_v<T, uint8_t>) {
-    ForRows(G, [&](size_t, size_t, const VUC& r) {
-      for (size_t x = 0; x < W; ++x) lv.byteRank[r[x]] = 1;
-      lv.byteRows.push_back(r.data());
-    });
-    for (int& t : lv.byteRank) t = t ? lv.R++ : 0;
+    ForRows(G, [&](size_t, size_t, const VUC& r) { lv.byteRows.push_back(r.data()); });
+    const VI histogram = Histo(G);
+    for (int g = 0; g < 256; ++g) {
+      lv.byteRank[g] = histogram[g] ? lv.R++ : 0;
+      if (histogram[g]) lv.byteCounts.push_back(static_cast<uint32_t>(histogram[g]));
+    }
   } else {
     lv.rank.resize(W * H * Z);
     ForRows(G, [&](size_t z, size_t y, const auto& r) {
@@ -137,8 +210,13 @@ template <class Markers>
 int LargestLabel(const Markers& label) {
   int largest = 0;
   ForRows(label, [&](size_t, size_t, const auto& r) {
-    for (const auto L : r)
-      if (L > 0 && L <= kLargestLabel) largest = std::max(largest, static_cast<int>(L));
+    // A select and a maximum, without a branch: the loop vectorises.
+    int rowLargest = 0;
+    for (const auto L : r) {
+      const int v = static_cast<int>(L);
+      rowLargest = std::max(rowLargest, v <= kLargestLabel ? v : 0);
+    }
+    largest = std::max(largest, rowLargest);
   });
   return largest;
 }
@@ -166,27 +244,38 @@ class Flooding {
     k = 0;
     for (int dz = kDims == 3 ? -1 : 0; dz <= (kDims == 3 ? 1 : 0); ++dz)
       for (int dy = -1; dy <= 1; ++dy) rows_[k++] = dz * plane + dy * row;
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < 4; ++c) bitOffsets_[4 * r + c] = rows_[r] + c - 1;
   }
 
   // Position of pixel (0, y, z) in the padded buffers.
   size_t RowStart(size_t z, size_t y) const { return ((kDims == 3 ? z + 1 : 0) * Hp_ + y + 1) * Wp_ + 1; }
 
   // Phase 2 and the levels of phase 1 (released here) in one pass: codes,
-  // levels, the pixel count of every level and the marked pixels in raster
-  // order.
+  // levels, the pixel count of every level (a byte relief brings its own)
+  // and the marked pixels in raster order.
   template <class Markers>
   void Load(const Markers& label, Levels& lv) {
     // The padding, then the interior row by row (one write per cell).
-    cells_.reset(new CellT[total_]);
+    // One cell beyond the padding: the classification of the neighbours
+    // reads four cells of every neighbour row, the last one past the pixel's
+    // right-hand neighbour.
+    cells_.reset(AllocateCells<CellT>(total_ + 1));
     const CellT outside{kOutside, 0};
     size_t next = 0;
     ForInterior([&](size_t start) {
       std::fill(cells_.get() + next, cells_.get() + start, outside);
       next = start + W_;
     });
-    std::fill(cells_.get() + next, cells_.get() + total_, outside);
+    std::fill(cells_.get() + next, cells_.get() + total_ + 1, outside);
     R_ = lv.R;
-    counts_.assign(static_cast<size_t>(R_), 0);
+    // A byte relief's counts come from its histogram; other reliefs' are
+    // counted here.
+    const bool count = lv.byteCounts.empty();
+    if (count)
+      counts_.assign(static_cast<size_t>(R_), 0);
+    else
+      counts_ = std::move(lv.byteCounts);
     // Few markers are remembered; many are found again by a scan, which keeps
     // the list within a sixteenth of the queue's memory.
     const size_t markedCap = W_ * H_ * Z_ / 16 + 16;
@@ -201,7 +290,7 @@ class Flooding {
         out[x].code = static_cast<Code>(marked ? 2 * static_cast<int>(L) - 1 : 0);
         const int level = bytes ? lv.byteRank[bytes[x]] : rank[x];
         out[x].level = static_cast<Level>(level);
-        ++counts_[static_cast<size_t>(level)];
+        if (count) ++counts_[static_cast<size_t>(level)];
         if (marked && marked_.size() < markedCap) marked_.push_back(static_cast<uint32_t>(start + x));
         manyMarked_ |= marked && marked_.size() == markedCap;
       }
@@ -295,7 +384,8 @@ class Flooding {
     uint32_t w = 1;
     CellT* __restrict cell = cells_.get();
     uint8_t* __restrict line = line_.data();
-    const std::array<ptrdiff_t, kNeighbours> offsets = offsets_;
+    const std::array<ptrdiff_t, 4 * kRows> bitOffsets = bitOffsets_;
+    const std::array<ptrdiff_t, kRows> rows = rows_;
     size_t coded = coded_;
     for (;;) {
       if (f >= late && fah.Empty(late)) {
@@ -305,42 +395,46 @@ class Flooding {
       // Serve stack s until it runs dry (the end test of the flooding cannot
       // hold before: f stays below the late level while a relief level is
       // served, and the late level is not empty while it is served).
-      for (uint32_t p; (p = fah.Pop(s)) != FAH::kNone;) {
+      // The levels of settled and conflict pixels are never read again (no
+      // rule acts on them), so they keep whatever level they had.
+      const uint32_t flood = static_cast<uint32_t>(f);
+      const auto lateWave = static_cast<Level>(static_cast<uint32_t>(late) + w);
+      fah.Serve(s, kPrefetchDepth, [=, &fah, &coded](uint32_t p, uint32_t ahead) TAVREL_LAMBDA_INLINE {
         // The stack order jumps across the image: fetch the neighbourhood of
         // a pixel a few pops ahead while this one is processed.
-        Prefetch(fah.Peek(s, kPrefetchDepth));
-        if (cell[p].code == kConflict) {
-          cell[p].level = static_cast<Level>(f);
-          continue;
-        }
-        const int settled = ++cell[p].code, queued = settled - 1;
-        const uint32_t gp = cell[p].level;
+        if (ahead != FAH::kNone)
+          for (ptrdiff_t row : rows) __builtin_prefetch(cell + ahead + row - 1, 1);
+        const int queued = cell[p].code;
+        if (queued == kConflict) return;
         // The neighbours that a rule acts on (untouched, or queued for another
-        // basin), found without a branch per neighbour; then visited in order.
-        uint32_t act = Acting(cell, p, queued, offsets);
+        // basin), found without a branch per neighbour, before the pixel's own
+        // code changes (the classification reads it too); then visited in
+        // order.
+        Mask act = Acting(cell + p, queued, rows);
+        cell[p].code = static_cast<Code>(queued + 1);
+        const Level gp = cell[p].level;
         for (; act; act &= act - 1) {
-          CellT& q = cell[p + offsets[std::countr_zero(act)]];
-          const uint32_t qp = static_cast<uint32_t>(&q - cell);
+          CellT& q = cell[p + bitOffsets[std::countr_zero(act)]];
+          const auto qp = static_cast<uint32_t>(&q - cell);
+          const Level gq = q.level;
           if (q.code == 0) {
             // Above the flood level: its own level; else the late level, with
             // the level rewritten to late + wave.
             q.code = static_cast<Code>(queued);
             ++coded;
-            const bool raise = q.level > f;
-            fah.PushRaisedOrLate(static_cast<int>(q.level), raise, qp);
-            q.level = raise ? q.level : static_cast<Level>(static_cast<uint32_t>(late) + w);
+            const bool raise = gq > flood;
+            fah.PushRaisedOrLate(static_cast<int>(gq), raise, qp);
+            q.level = raise ? gq : lateWave;
+          } else if (gq == gp) {
+            // Queued for another basin at the same level: a line pixel.
+            line[qp] = 255;
           } else {
-            // Queued for another basin: a line at the same level, else a conflict.
-            if (q.level == gp) {
-              line[qp] = 255;
-            } else {
-              q.code = kConflict;
-              fah.Push(conflict, qp);
-            }
+            // Queued for another basin at another level: a conflict.
+            q.code = kConflict;
+            fah.Push(conflict, qp);
           }
         }
-        if (w > 1) cell[p].level = static_cast<Level>(f);
-      }
+      });
       if (s == late || fah.Empty(late)) {
         s = ProchaineF(fah, static_cast<int>(f), levels);
         f = s;
@@ -355,24 +449,66 @@ class Flooding {
     }
   }
 
-  // Bit k set when neighbour k is untouched (code 0) or queued for another
-  // basin than `queued` (positive, odd, different).
-  static uint32_t Acting(const CellT* cell, uint32_t p, int queued,
-                         const std::array<ptrdiff_t, kNeighbours>& offsets) {
-    uint32_t act = 0;
-    for (int k = 0; k < kNeighbours; ++k) {
-      const int c = cell[p + offsets[k]].code;
-      act |= static_cast<uint32_t>((c == 0) | ((c & 1) & (c != queued) & (c > 0))) << k;
+  // Neighbour masks: bit 4 r + c stands for column c (x - 1 + c) of
+  // neighbour row r (in the order of rows_), so that the neighbourhood order
+  // is the order of the bits; column 3 and the pixel itself are never set.
+  using Mask = std::conditional_t<kDims == 3, uint64_t, uint32_t>;
+  static constexpr int kRows = kDims == 3 ? 9 : 3;
+  static constexpr Mask kNeighbourBits = [] {
+    Mask m = 0;
+    for (int r = 0; r < kRows; ++r) m |= Mask{7} << (4 * r);
+    return m & ~(Mask{1} << (4 * (kRows / 2) + 1));
+  }();
+
+  // The neighbours of the pixel at `at` that a rule acts on: untouched (code
+  // 0) or queued for another basin than `queued` (positive, odd, different).
+  static Mask Acting(const CellT* at, int queued, const std::array<ptrdiff_t, kRows>& rows) {
+#if defined(__SSE2__)
+    // Four cells of every neighbour row at once: their codes as ints,
+    // classified by comparisons; an odd positive code is one whose sign and
+    // lowest bits read 0 and 1.
+    const __m128i q = _mm_set1_epi32(queued), one = _mm_set1_epi32(1), zero = _mm_setzero_si128();
+    const __m128i signAndLow = _mm_set1_epi32(INT_MIN | 1);
+    auto row = [&](int r) {
+      const __m128i c = Codes(at + rows[static_cast<size_t>(std::min(r, kRows - 1))] - 1);
+      const __m128i oddPositive = _mm_cmpeq_epi32(_mm_and_si128(c, signAndLow), one);
+      return _mm_or_si128(_mm_cmpeq_epi32(c, zero), _mm_andnot_si128(_mm_cmpeq_epi32(c, q), oddPositive));
+    };
+    Mask act = 0;
+    for (int r = 0; r < kRows; r += 4) {
+      const __m128i bytes =
+          _mm_packs_epi16(_mm_packs_epi32(row(r), row(r + 1)), _mm_packs_epi32(row(r + 2), row(r + 3)));
+      act |= static_cast<Mask>(static_cast<uint32_t>(_mm_movemask_epi8(bytes))) << (4 * r);
     }
-    return act;
+    return act & kNeighbourBits;
+#else
+    Mask act = 0;
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < 3; ++c) {
+        const int code = at[rows[static_cast<size_t>(r)] + c - 1].code;
+        act |= static_cast<Mask>((code == 0) | ((code & 1) & (code != queued) & (code > 0))) << (4 * r + c);
+      }
+    return act & kNeighbourBits;
+#endif
   }
 
-  static constexpr uint32_t kPrefetchDepth = 32;
-
-  void Prefetch(uint32_t p) const {
-    if (p == FAH::kNone) return;
-    for (ptrdiff_t row : rows_) __builtin_prefetch(cells_.get() + p + row - 1, 1);
+#if defined(__SSE2__)
+  // The codes of the four cells from `c` on, as ints.
+  static __m128i Codes(const CellT* c) {
+    if constexpr (sizeof(CellT) == 4) {
+      // Code in the low half of every 4-byte cell: shifted up and back, signed.
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+      return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+    } else {
+      // Code in the first 4 bytes of every 8-byte cell: the even ints of two loads.
+      const __m128 lo = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)));
+      const __m128 hi = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 2)));
+      return _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    }
   }
+#endif
+
+  static constexpr uint32_t kPrefetchDepth = 20;
 
   // 6. Pixels still without a basin (0 or conflict) take the basin of the
   // pixel they are first reached from, breadth-first from every pixel holding
@@ -412,10 +548,11 @@ class Flooding {
   std::vector<uint32_t> marked_;  // marked pixels, raster order (the first ones only when manyMarked_)
   bool manyMarked_ = false;
   std::array<ptrdiff_t, kNeighbours> offsets_{};
-  std::array<ptrdiff_t, kDims == 3 ? 9 : 3> rows_{};  // offsets of the neighbour rows
+  std::array<ptrdiff_t, kRows> rows_{};            // offsets of the neighbour rows
+  std::array<ptrdiff_t, 4 * kRows> bitOffsets_{};  // offset of the neighbour of every mask bit
   // Codes (kOutside on the padding) and levels, rewritten by the flooding;
   // allocated without a first fill, every cell is written once on loading.
-  std::unique_ptr<CellT[]> cells_;
+  std::unique_ptr<CellT[], FreeDeleter> cells_;
   std::vector<uint8_t> line_;  // 255 on line pixels
 };
 

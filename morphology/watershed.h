@@ -75,6 +75,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "../containers/containers.h"
@@ -105,6 +106,11 @@ class FAH {
   // A queue of `levels` levels, of which the first counts.size() are relief
   // levels with the given counts and `late` is the late level (-1: none).
   FAH(std::vector<uint32_t> counts, int late, int levels);
+  // A copy of `other`: the same levels holding the same positions.
+  FAH(const FAH& other);
+  FAH& operator=(const FAH& other);
+  FAH(FAH&&) noexcept = default;
+  FAH& operator=(FAH&&) noexcept = default;
 
   // The number of levels.
   int Levels() const { return levels_; }
@@ -113,7 +119,7 @@ class FAH {
   // does not exist).
   bool Empty(int level) const {
     if (level >= 0 && level < relief_) return top_[level] == bound_[level + 1];
-    if (level == late_) return lateTop_ == 0;
+    if (IsLate(level)) return lateTop_ == 0;
     if (level >= relief_ && level < levels_) return other_[level - relief_].empty();
     return true;
   }
@@ -127,9 +133,8 @@ class FAH {
       if (level < low_) low_ = level;
       return true;
     }
-    if (level == late_) {
-      const uint32_t limit = low_ < relief_ ? top_[low_] : static_cast<uint32_t>(slots_.size());
-      if (lateTop_ >= limit) return false;
+    if (IsLate(level)) {
+      if (lateTop_ >= top_[low_]) return false;
       slots_[lateTop_++] = p;
       return true;
     }
@@ -144,17 +149,15 @@ class FAH {
   // level, under the same limits as Push, without a branch on `raise` (the
   // flooding's choice for every pixel it claims). False when refused, or when
   // `level` is not a relief level or the queue has no late level.
-  bool PushRaisedOrLate(int level, bool raise, uint32_t p) {
-    if (level < 0 || level >= relief_ || late_ < 0) return false;
-    const uint32_t t = top_[level];
-    const uint32_t limit = low_ < relief_ ? top_[low_] : static_cast<uint32_t>(slots_.size());
-    const bool room = raise ? t > bound_[level] && t > lateTop_ : lateTop_ < limit;
+  [[gnu::always_inline]] bool PushRaisedOrLate(int level, bool raise, uint32_t p) {
+    if (static_cast<unsigned>(level) >= static_cast<unsigned>(relief_) || late_ < 0) return false;
+    const uint32_t t = top_[level], late = lateTop_;
+    const bool room = raise ? (t > bound_[level]) & (t > late) : late < top_[low_];
     if (!room) return false;
-    const uint32_t slot = raise ? t - 1 : lateTop_;
+    slots_[raise ? t - 1 : late] = p;
     top_[level] = t - raise;
-    lateTop_ += !raise;
-    slots_[slot] = p;
-    low_ = raise && level < low_ ? level : low_;
+    lateTop_ = late + !raise;
+    low_ = raise & (level < low_) ? level : low_;
     return true;
   }
 
@@ -163,7 +166,7 @@ class FAH {
   uint32_t Peek(int level, uint32_t depth) const {
     if (level >= 0 && level < relief_)
       return bound_[level + 1] - top_[level] > depth ? slots_[top_[level] + depth] : kNone;
-    if (level == late_) return lateTop_ > depth ? slots_[lateTop_ - 1 - depth] : kNone;
+    if (IsLate(level)) return lateTop_ > depth ? slots_[lateTop_ - 1 - depth] : kNone;
     if (level >= relief_ && level < levels_) {
       const std::vector<uint32_t>& stack = other_[level - relief_];
       return stack.size() > depth ? stack[stack.size() - 1 - depth] : kNone;
@@ -173,6 +176,39 @@ class FAH {
 
   // What Peek and Pop give when there is no position.
   static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+  // Serves `level` until it is empty: takes the position p at the top of its
+  // stack and calls visit(p, ahead), where ahead is what Peek(level, depth)
+  // gives once p is taken, then again. visit may push onto any level,
+  // `level` included; the positions it pushes there are served in turn.
+  // The same as Pop and Peek in a loop, without their choice of the kind of
+  // level at every call (the flooding serves every pixel so). Nothing
+  // happens for a level that does not exist.
+  template <class Visit>
+  void Serve(int level, uint32_t depth, Visit&& visit) {
+    if (level >= 0 && level < relief_) {
+      const uint32_t end = bound_[level + 1];
+      for (uint32_t t; (t = top_[level]) != end;) {
+        const uint32_t p = slots_[t];
+        top_[level] = ++t;
+        if (t == end && level == low_)
+          while (low_ < relief_ && top_[low_] == bound_[low_ + 1]) ++low_;
+        visit(p, end - t > depth ? slots_[t + depth] : kNone);
+      }
+    } else if (IsLate(level)) {
+      while (lateTop_ != 0) {
+        const uint32_t p = slots_[--lateTop_];
+        visit(p, lateTop_ > depth ? slots_[lateTop_ - 1 - depth] : kNone);
+      }
+    } else if (level >= relief_ && level < levels_) {
+      std::vector<uint32_t>& stack = other_[level - relief_];
+      while (!stack.empty()) {
+        const uint32_t p = stack.back();
+        stack.pop_back();
+        visit(p, stack.size() > depth ? stack[stack.size() - 1 - depth] : kNone);
+      }
+    }
+  }
 
   // Takes the position at the top of the stack of `level`; kNone when it is
   // empty.
@@ -184,7 +220,7 @@ class FAH {
         while (low_ < relief_ && top_[low_] == bound_[low_ + 1]) ++low_;
       return p;
     }
-    if (level == late_) return slots_[--lateTop_];
+    if (IsLate(level)) return slots_[--lateTop_];
     std::vector<uint32_t>& stack = other_[level - relief_];
     const uint32_t p = stack.back();
     stack.pop_back();
@@ -192,9 +228,17 @@ class FAH {
   }
 
  private:
-  std::vector<uint32_t> slots_;  // relief stacks grow down from bound_[l + 1]; the late stack up from 0
+  // Whether `level` is the late level (a queue without one has late_ = -1).
+  bool IsLate(int level) const { return level == late_ && late_ >= 0; }
+
+  // Relief stacks grow down from bound_[l + 1], the late stack up from 0;
+  // allocated without a first fill, a slot is read only once written.
+  std::unique_ptr<uint32_t[]> slots_;
   std::vector<uint32_t> bound_;  // relief level l owns the slots bound_[l] .. bound_[l + 1] - 1
-  std::vector<uint32_t> top_;    // lowest occupied slot of relief level l (bound_[l + 1] when empty)
+  // Lowest occupied slot of relief level l (bound_[l + 1] when empty); one
+  // more entry, top_[R], holds the number of slots, so that top_[low_] bounds
+  // the late stack whether a relief level is non-empty or not.
+  std::vector<uint32_t> top_;
   std::vector<std::vector<uint32_t>> other_;  // levels R .. levels - 1 (the late one unused)
   uint32_t lateTop_ = 0;
   int relief_ = 0, late_ = -1, levels_ = 0;

@@ -19,6 +19,7 @@ import tavrel
 # OSError's filename, strerror and errno), and batches of line views
 # (ReadLine in a loop serves).
 NOT_BOUND = {(".", "operator-"), ("Bitmap", "row"), ("Bitmap", "BytesPerPixel"), ("CompX", "init"),
+             ("FAH", "Serve"),  # takes a C++ visitor; Python floods with Pop and Peek
              ("FileError", "path"), ("FileError", "reason"), ("FileError", "code"), ("Surface", "row"),
              ("TextReader", "ReadLines")}
 

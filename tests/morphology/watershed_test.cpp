@@ -416,6 +416,45 @@ TEST(HierarchicalQueue, ServesLevelsLastInFirstOutWithinTheirLimits) {
   EXPECT_EQ(ProchaineF(fah, 0, 5), -1);
 }
 
+// Serve is Pop and Peek in a loop: the same positions and look-aheads in the
+// same order, and the same queue after it, while the visit pushes onto the
+// served level and others (refused pushes included). Run on copies of one
+// random queue, which also checks that a copy holds what the original holds.
+TEST(HierarchicalQueue, ServeVisitsWhatPopAndPeekGive) {
+  std::mt19937 rng(20261222);
+  for (int round = 0; round < 300; ++round) {
+    // Relief levels 0..3, late level 4, levels 5 and 6 of their own.
+    std::vector<uint32_t> counts(4);
+    for (uint32_t& c : counts) c = rng() % 7;
+    FAH original(counts, 4, 7);
+    for (int k = 0; k < 14; ++k) original.Push(static_cast<int>(rng() % 7), rng() % 1000);
+    const int level = static_cast<int>(rng() % 8);  // 7 does not exist
+    const uint32_t depth = rng() % 4;
+    const uint32_t salt = rng();
+    // Pushes decided by the position alone, so that both sides push alike.
+    auto pushes = [salt](FAH& q, uint32_t p) {
+      const uint32_t h = (p ^ salt) * 2654435761u;
+      if (p >= 2000 || h % 3 == 0) return;
+      q.Push(static_cast<int>((h >> 8) % 7), p + 1000);
+    };
+    FAH served = original, popped = original;
+    std::vector<std::pair<uint32_t, uint32_t>> byServe, byPop;
+    served.Serve(level, depth, [&](uint32_t p, uint32_t ahead) {
+      byServe.emplace_back(p, ahead);
+      pushes(served, p);
+    });
+    for (uint32_t p; (p = popped.Pop(level)) != FAH::kNone;) {
+      byPop.emplace_back(p, popped.Peek(level, depth));
+      pushes(popped, p);
+    }
+    ASSERT_EQ(byServe, byPop) << "round " << round << ", level " << level;
+    for (int l = 0; l < 8; ++l)
+      for (uint32_t p; (p = popped.Pop(l)) != FAH::kNone;) ASSERT_EQ(served.Pop(l), p) << "round " << round;
+    for (int l = 0; l < 8; ++l) EXPECT_TRUE(served.Empty(l));
+    EXPECT_TRUE(original.Empty(7));
+  }
+}
+
 // ---------------------------------------------------------------- random comparisons
 
 // A random relief of a few levels (plateaus and ties), some of them negative.
